@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Usage: scripts/wine-env.sh <build-dir> <command> [args...]
+#
+# Runs <command> with Wine set up privately: a prefix in
+# <build-dir>/wineprefix (made once: wineboot, then Windows 10 mode) and an
+# Xvfb display of its own. Afterwards it ends what it started, and only
+# that: the Xvfb process by its id and the wineserver of the private prefix
+# (with every Wine process of that prefix).
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 <build-dir> <command> [args...]" >&2; exit 2; }
+BUILD_DIR=$(realpath -m "$1"); shift
+mkdir -p "$BUILD_DIR"
+
+export WINEPREFIX="$BUILD_DIR/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
+XVFB_PID=$!
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -f "$display_file"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 100); do
+  [ -s "$display_file" ] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$display_file")"
+
+if [ ! -f "$WINEPREFIX/.prepared" ]; then
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  winecfg -v win10 >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.prepared"
+fi
+
+status=0
+"$@" || status=$?
+exit $status

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The system calls the agent's actions make, as a record of functions so
+// that the action logic runs against the real system (platform_win.cpp) or
+// against stand-ins in tests. Handles are opaque; null means none.
+using NativeHandle = void*;
+
+struct WindowOps {
+  std::function<bool(uint64_t window)> isWindow;
+  std::function<void(uint64_t window, int command)> showWindow;  // result ignored
+  std::function<bool(uint64_t window)> isWindowVisible;
+};
+
+struct ProcessOps {
+  // OpenProcess(access, FALSE, pid); null when refused for any reason.
+  std::function<NativeHandle(uint32_t access, uint32_t pid)> openProcess;
+  std::function<bool(NativeHandle process, uint32_t exitCode)> terminateProcess;
+  std::function<bool(NativeHandle process, uint32_t priorityClass)> setPriorityClass;
+  std::function<void(NativeHandle process)> closeHandle;
+};
+
+struct RegistryOps {
+  // RegCreateKeyEx of HKCU "Software\Microsoft\Windows\CurrentVersion\Run"
+  // with KEY_WRITE: 0 and the key in *key, or the platform error number.
+  std::function<long(NativeHandle* key)> openRunKey;
+  // RegSetValueEx(REG_SZ) of UTF-8 name and data, stored as UTF-16 with the
+  // terminating zero counted. 0 on success.
+  std::function<long(NativeHandle key, const std::string& name, const std::string& data)> setStringValue;
+  // RegDeleteValue; 0, kRegistryValueNotFound, or another error number.
+  std::function<long(NativeHandle key, const std::string& name)> deleteValue;
+  std::function<void(NativeHandle key)> closeKey;
+};
+
+constexpr long kRegistryValueNotFound = 2;  // ERROR_FILE_NOT_FOUND
+
+struct AgentPlatform {
+  WindowOps window;
+  ProcessOps process;
+  RegistryOps registry;
+};
+
+// The running system's calls. On platforms without these facilities every
+// window is unknown, every process open is refused and the registry key
+// cannot be opened.
+const AgentPlatform& systemPlatform();

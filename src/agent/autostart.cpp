@@ -1,0 +1,47 @@
+#include "autostart.h"
+
+#include "request.h"
+#include "result.h"
+#include "result_file.h"
+
+namespace {
+
+constexpr const char* kDefaultValueName = "Quillane";
+
+int answer(const std::u16string& resultPath, const char* code, const char* message) {
+  writeResultFile(resultPath, errorResult(code, message));
+  return 1;
+}
+
+}  // namespace
+
+int setAutostart(const RegistryOps& ops, const std::string& request, const std::u16string& resultPath) {
+  const std::string enable = readStringField(request, "enable");
+  const std::string exePath = readStringField(request, "exePath");
+  const std::string args = readStringField(request, "args");
+  std::string name = readStringField(request, "name");
+  if (name.empty()) name = kDefaultValueName;
+
+  if (enable.empty() || exePath.empty()) {
+    return answer(resultPath, "INVALID_ARGS", "enable e exePath são necessários");
+  }
+  NativeHandle key = nullptr;
+  if (ops.openRunKey(&key) != 0) {
+    return answer(resultPath, "REGISTRY_ERROR", "Falha ao abrir a chave de inicialização");
+  }
+  if (enable == "true" || enable == "1") {
+    std::string data = "\"" + exePath + "\"";
+    if (!args.empty()) data += " " + args;
+    const long status = ops.setStringValue(key, name, data);
+    ops.closeKey(key);
+    if (status != 0) return answer(resultPath, "REGISTRY_ERROR", "Falha ao gravar chave de inicialização");
+  } else {
+    const long status = ops.deleteValue(key, name);
+    ops.closeKey(key);
+    if (status != 0 && status != kRegistryValueNotFound) {
+      return answer(resultPath, "REGISTRY_ERROR", "Falha ao remover chave de inicialização");
+    }
+  }
+  writeResultFile(resultPath, successResult());
+  return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include <string>
+
+#include "agent_platform.h"
+
+// "set-autostart": adds (enable "true" or "1") or removes the current
+// user's Run-key value named `name` (default "Quillane").
+int setAutostart(const RegistryOps& ops, const std::string& request, const std::u16string& resultPath);

@@ -1,0 +1,26 @@
+#include "agent_platform.h"
+
+// No window system, no process control and no registry here: every window
+// is unknown, every open is refused, the Run key cannot be opened.
+const AgentPlatform& systemPlatform() {
+  static const AgentPlatform platform{
+      WindowOps{
+          [](uint64_t) { return false; },
+          [](uint64_t, int) {},
+          [](uint64_t) { return false; },
+      },
+      ProcessOps{
+          [](uint32_t, uint32_t) -> NativeHandle { return nullptr; },
+          [](NativeHandle, uint32_t) { return false; },
+          [](NativeHandle, uint32_t) { return false; },
+          [](NativeHandle) {},
+      },
+      RegistryOps{
+          [](NativeHandle*) -> long { return 1; },  // ERROR_INVALID_FUNCTION
+          [](NativeHandle, const std::string&, const std::string&) -> long { return 1; },
+          [](NativeHandle, const std::string&) -> long { return 1; },
+          [](NativeHandle) {},
+      },
+  };
+  return platform;
+}
