@@ -20,6 +20,7 @@ if(WIN32)
   if(NOT EXISTS ${NODE_WIN_EXE})
     message(FATAL_ERROR "Windows node.exe missing: run scripts/setup.sh")
   endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-host)
   file(COPY_FILE ${NODE_WIN_EXE} ${TEST_HOST_EXE} ONLY_IF_DIFFERENT)
 endif()
 

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds and tests the
+# platform-free logic natively (ASan + UBSan), then cross-builds for Windows
+# and runs the Windows tests under Wine with a private prefix and display.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+JOBS=${JOBS:-$(nproc)}
+
+scripts/setup.sh
+
+echo "== native build and tests"
+cmake --preset native >/dev/null
+cmake --build build/native -j "$JOBS"
+ctest --test-dir build/native --output-on-failure -j "$JOBS"
+
+echo "== Windows build and tests under Wine"
+cmake --preset windows >/dev/null
+cmake --build build/windows -j "$JOBS"
+scripts/wine-env.sh build/windows ctest --test-dir build/windows --output-on-failure --timeout 900
