@@ -25,10 +25,10 @@ if(WIN32)
 endif()
 
 # add_node_test(name script): runs a node:test script with the renamed
-# Windows host under Wine (see scripts/run-node-test.sh).
+# Windows host under Wine (see scripts/wine-node.sh).
 function(add_node_test name script)
   add_test(NAME ${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-node-test.sh ${TEST_HOST_EXE} ${script})
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-node.sh ${TEST_HOST_EXE} ${script})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ADDON_DIR=${CMAKE_BINARY_DIR}/addons;FIXTURE_DIR=${CMAKE_BINARY_DIR}/fixtures")
 endfunction()

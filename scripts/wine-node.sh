@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Usage: scripts/run-node-test.sh <host.exe> <test.js> [args...]
-# Runs a node:test file with the Windows host under Wine. The file is run
-# directly (no --test child processes) and its output goes through a file:
+# Usage: scripts/wine-node.sh <host.exe> <script.js> [args...]
+# Runs a script (a node:test file, say) with the Windows host under Wine,
+# directly (no --test child processes), its output going through a file:
 # node.exe under Wine cannot write to a pipe.
 set -u
 host=$1; shift
