@@ -1,0 +1,70 @@
+#include "napi_io.h"
+
+#include "handle_text.h"
+
+std::uint64_t readHandle(napi_env env, napi_value value) {
+  char text[kHandleTextCapacity] = {};
+  // Takes at most 63 bytes; a value that is not a string leaves it empty.
+  if (value == nullptr || napi_get_value_string_utf8(env, value, text, sizeof text, nullptr) != napi_ok) {
+    text[0] = '\0';
+  }
+  return parseHandleText(text);
+}
+
+std::int32_t readInt32(napi_env env, napi_value value) {
+  std::int32_t result = 0;
+  if (value != nullptr && napi_get_value_int32(env, value, &result) != napi_ok) result = 0;
+  return result;
+}
+
+std::uint32_t readUint32(napi_env env, napi_value value) {
+  std::uint32_t result = 0;
+  if (value != nullptr && napi_get_value_uint32(env, value, &result) != napi_ok) result = 0;
+  return result;
+}
+
+bool readBool(napi_env env, napi_value value) {
+  bool result = false;
+  if (value != nullptr && napi_get_value_bool(env, value, &result) != napi_ok) result = false;
+  return result;
+}
+
+napi_value makeBool(napi_env env, bool value) {
+  napi_value result = nullptr;
+  return napi_get_boolean(env, value, &result) == napi_ok ? result : nullptr;
+}
+
+napi_value makeString(napi_env env, const char* text) {
+  napi_value result = nullptr;
+  return napi_create_string_utf8(env, text, NAPI_AUTO_LENGTH, &result) == napi_ok ? result : nullptr;
+}
+
+napi_value makeUint32(napi_env env, std::uint32_t value) {
+  napi_value result = nullptr;
+  return napi_create_uint32(env, value, &result) == napi_ok ? result : nullptr;
+}
+
+napi_value makeDouble(napi_env env, double value) {
+  napi_value result = nullptr;
+  return napi_create_double(env, value, &result) == napi_ok ? result : nullptr;
+}
+
+napi_value makeNull(napi_env env) {
+  napi_value result = nullptr;
+  return napi_get_null(env, &result) == napi_ok ? result : nullptr;
+}
+
+napi_value makeHandleText(napi_env env, std::uint64_t handle) {
+  char text[kHandleTextCapacity] = {};
+  printHandleText(handle, text);
+  return makeString(env, text);
+}
+
+napi_value makeObject(napi_env env) {
+  napi_value result = nullptr;
+  return napi_create_object(env, &result) == napi_ok ? result : nullptr;
+}
+
+void setProperty(napi_env env, napi_value object, const char* name, napi_value value) {
+  if (object != nullptr && value != nullptr) napi_set_named_property(env, object, name, value);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <node_api.h>
+
+// Reading arguments and making results for the ProcessManager methods.
+// Nothing here throws or reports: a read that fails (missing argument, wrong
+// type) leaves the defined default, and a make that fails gives nullptr,
+// which a method returns as undefined and a record leaves out.
+
+// The first N argument slots; a slot Node-API did not fill stays nullptr.
+template <std::size_t N>
+std::array<napi_value, N> readArgs(napi_env env, napi_callback_info info) {
+  std::array<napi_value, N> argv{};
+  std::size_t argc = N;
+  if (napi_get_cb_info(env, info, &argc, argv.data(), nullptr, nullptr) != napi_ok) return {};
+  return argv;
+}
+
+// Handle text, cut to 63 bytes, parsed; 0 when the value is not a string.
+std::uint64_t readHandle(napi_env env, napi_value value);
+std::int32_t readInt32(napi_env env, napi_value value);
+std::uint32_t readUint32(napi_env env, napi_value value);
+bool readBool(napi_env env, napi_value value);
+
+napi_value makeBool(napi_env env, bool value);
+napi_value makeString(napi_env env, const char* text);
+napi_value makeUint32(napi_env env, std::uint32_t value);
+napi_value makeDouble(napi_env env, double value);
+napi_value makeNull(napi_env env);
+napi_value makeHandleText(napi_env env, std::uint64_t handle);
+napi_value makeObject(napi_env env);
+// Sets the property only when both the object and the value exist.
+void setProperty(napi_env env, napi_value object, const char* name, napi_value value);
