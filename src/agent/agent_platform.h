@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The system calls the agent's actions make, as a record of functions so
@@ -35,6 +36,14 @@ struct RegistryOps {
 };
 
 constexpr long kRegistryValueNotFound = 2;  // ERROR_FILE_NOT_FOUND
+
+// Owns one opened process or registry handle and passes it to its close
+// operation exactly once, whichever way the owner leaves.
+struct HandleCloser {
+  const std::function<void(NativeHandle)>* close;
+  void operator()(NativeHandle handle) const { (*close)(handle); }
+};
+using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
 struct AgentPlatform {
   WindowOps window;

@@ -25,19 +25,21 @@ int setAutostart(const RegistryOps& ops, const std::string& request, const std::
   if (enable.empty() || exePath.empty()) {
     return answer(resultPath, "INVALID_ARGS", "enable e exePath são necessários");
   }
-  NativeHandle key = nullptr;
-  if (ops.openRunKey(&key) != 0) {
+  NativeHandle opened = nullptr;
+  if (ops.openRunKey(&opened) != 0) {
     return answer(resultPath, "REGISTRY_ERROR", "Falha ao abrir a chave de inicialização");
   }
+  OwnedHandle key(opened, HandleCloser{&ops.closeKey});
+  // The key is closed before the document goes out.
   if (enable == "true" || enable == "1") {
     std::string data = "\"" + exePath + "\"";
     if (!args.empty()) data += " " + args;
-    const long status = ops.setStringValue(key, name, data);
-    ops.closeKey(key);
+    const long status = ops.setStringValue(key.get(), name, data);
+    key.reset();
     if (status != 0) return answer(resultPath, "REGISTRY_ERROR", "Falha ao gravar chave de inicialização");
   } else {
-    const long status = ops.deleteValue(key, name);
-    ops.closeKey(key);
+    const long status = ops.deleteValue(key.get(), name);
+    key.reset();
     if (status != 0 && status != kRegistryValueNotFound) {
       return answer(resultPath, "REGISTRY_ERROR", "Falha ao remover chave de inicialização");
     }

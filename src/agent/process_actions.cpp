@@ -1,6 +1,5 @@
 #include "process_actions.h"
 
-#include <memory>
 #include <optional>
 
 #include "request.h"
@@ -12,15 +11,8 @@ namespace {
 constexpr uint32_t kProcessTerminate = 0x1;
 constexpr uint32_t kProcessSetInformation = 0x200;
 
-// The opened process, closed through the ops exactly once on every path.
-struct ProcessCloser {
-  const ProcessOps* ops;
-  void operator()(NativeHandle process) const { ops->closeHandle(process); }
-};
-using ProcessHolder = std::unique_ptr<void, ProcessCloser>;
-
-ProcessHolder openProcess(const ProcessOps& ops, uint32_t access, uint32_t pid) {
-  return ProcessHolder(ops.openProcess(access, pid), ProcessCloser{&ops});
+OwnedHandle openProcess(const ProcessOps& ops, uint32_t access, uint32_t pid) {
+  return OwnedHandle(ops.openProcess(access, pid), HandleCloser{&ops.closeHandle});
 }
 
 int answer(const std::u16string& resultPath, const char* code, const char* message) {
@@ -44,7 +36,7 @@ int killProcess(const ProcessOps& ops, const std::string& request, const std::u1
   // A pid text that does not convert counts as no usable pid, like 0.
   const std::optional<uint32_t> pid = pidText.empty() ? std::nullopt : parseProcessId(pidText);
   if (pid && *pid != 0) {
-    ProcessHolder process = openProcess(ops, kProcessTerminate, *pid);
+    OwnedHandle process = openProcess(ops, kProcessTerminate, *pid);
     if (!process) {
       return answer(resultPath, "ELEVATION_REQUIRED",
                     "Programa precisa de direitos administrativos para terminar o processo");
@@ -69,7 +61,7 @@ int setPriority(const ProcessOps& ops, const std::string& request, const std::u1
   if (!pid || mode.empty()) {
     return answer(resultPath, "INVALID_ARGS", "pid e mode são necessários");
   }
-  ProcessHolder process = openProcess(ops, kProcessSetInformation, *pid);
+  OwnedHandle process = openProcess(ops, kProcessSetInformation, *pid);
   if (!process) {
     return answer(resultPath, "ELEVATION_REQUIRED", "Necessário elevação para priorizar processo");
   }
