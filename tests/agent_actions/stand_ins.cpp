@@ -29,6 +29,8 @@ std::string ResultFile::read() const {
   return content.str();
 }
 
+void ResultFile::remove() const { std::remove(path.c_str()); }
+
 WindowOps FakeDesktop::ops() {
   return WindowOps{
       [this](uint64_t window) {

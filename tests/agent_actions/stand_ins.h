@@ -20,6 +20,7 @@ struct ResultFile {
   std::u16string widePath() const;
   bool exists() const;
   std::string read() const;
+  void remove() const;
 };
 
 struct Outcome {
@@ -27,13 +28,15 @@ struct Outcome {
   std::string document;
 };
 
-// Runs one action with the given ops and request into a fresh result file.
+// Runs one action with the given ops and request; the document it wrote
+// is read back and its file removed.
 template <typename Ops>
 Outcome runAction(int (*action)(const Ops&, const std::string&, const std::u16string&), const Ops& ops,
                   const ResultFile& file, const std::string& request) {
   Outcome outcome;
   outcome.returned = action(ops, request, file.widePath());
   outcome.document = file.read();
+  file.remove();
   return outcome;
 }
 
