@@ -20,4 +20,5 @@ FARPROC WINAPI hostBindingHook(unsigned notification, PDelayLoadInfo info) {
 
 }  // namespace
 
-extern "C" PfnDliHook __pfnDliNotifyHook2 = hostBindingHook;
+// Declared with C linkage by <delayimp.h>; the delay-load helper reads it.
+PfnDliHook __pfnDliNotifyHook2 = hostBindingHook;
