@@ -378,9 +378,3 @@ TEST_F(AgentCli, WritesAFileThatAnotherProcessHoldsOpen) {
 }
 
 }  // namespace
-
-// Built with -municode: the entry is wmain, not gtest_main's main.
-int wmain(int argc, wchar_t* argv[]) {
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
