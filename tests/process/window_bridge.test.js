@@ -47,10 +47,10 @@ const NO_THREAD = { threadId: 0, processId: 0 };
 let fixture;  // { child, pid, threadId, h: { name: handle text }, exited }
 let deadPid;  // a process that ended before the tests began
 
-function startFixture() {
+function startFixture(exe = FIXTURE_EXE) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'window-bridge-'));
   const infoFile = path.join(dir, 'info.json');
-  const child = spawn(FIXTURE_EXE, [infoFile], { stdio: 'ignore' });
+  const child = spawn(exe, [infoFile], { stdio: 'ignore' });
   const exited = new Promise((resolve) => child.on('exit', resolve));
   return new Promise((resolve, reject) => {
     const started = Date.now();
@@ -78,9 +78,28 @@ function exitCodeOf(exe, args) {
   });
 }
 
-async function stopFixture() {
-  if (fixture.child.exitCode === null && fixture.child.signalCode === null) fixture.child.kill();
-  await fixture.exited;
+async function stopFixture(running = fixture) {
+  if (running.child.exitCode === null && running.child.signalCode === null) running.child.kill();
+  await running.exited;
+}
+
+// A copy of the fixture whose full path is `units` UTF-16 units long, in
+// folders named with characters of three UTF-8 bytes (80 of them, 240
+// bytes, stay within a Unix name).
+function fixtureCopyAt(root, units) {
+  const name = 'f\u00fc.exe';
+  let folders = root;
+  for (let left = units - root.length - 1 - name.length; left > 0;) {
+    // Each folder costs its name and a separator; never leave exactly 1.
+    const size = left - 1 <= 80 ? left - 1 : left - 81 === 1 ? 79 : 80;
+    folders = path.join(folders, '\u65e5\u672c'.repeat(40).slice(0, size));
+    left -= size + 1;
+  }
+  const exe = path.join(folders, name);
+  assert.ok(exe.length === units, `could not make a path of ${units} units`);
+  fs.mkdirSync(folders, { recursive: true });
+  fs.copyFileSync(FIXTURE_EXE, exe);
+  return exe;
 }
 
 before(async () => {
@@ -289,6 +308,27 @@ test('getExecutablePath reads a process path and closes what it opened', () => {
     'the id is taken modulo 2^32');
   for (const args of [[0], [], ['1'], [-0.5]]) {
     assert.equal(pm.getExecutablePath(...args), '', JSON.stringify(args));
+  }
+});
+
+test('the longest path that fits, 259 units and over 730 UTF-8 bytes, comes back whole', async () => {
+  // Longer paths cannot be started under Wine, so the failing side of the
+  // size limit is not shown here.
+  const root = fs.mkdtempSync('C:\\wb');  // short, to leave room for wide characters
+  try {
+    const exe = fixtureCopyAt(root, 259);
+    const copy = await startFixture(exe);
+    try {
+      assert.ok(Buffer.byteLength(exe) > 730, `${Buffer.byteLength(exe)} bytes`);
+      assert.equal(pm.getExecutablePath(copy.pid), exe);
+      const handle = pm.openProcess(QUERY_LIMITED, false, copy.pid);
+      assert.equal(pm.queryFullProcessImageName(handle, 0), exe);
+      assert.equal(pm.closeHandle(handle), true);
+    } finally {
+      await stopFixture(copy);
+    }
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
   }
 });
 
