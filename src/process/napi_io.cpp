@@ -11,23 +11,23 @@ std::uint64_t readHandle(napi_env env, napi_value value) {
   return parseHandleText(text);
 }
 
-std::int32_t readInt32(napi_env env, napi_value value) {
-  std::int32_t result = 0;
-  if (value != nullptr && napi_get_value_int32(env, value, &result) != napi_ok) result = 0;
+namespace {
+
+// A read that fails leaves the default, 0 or false.
+template <typename T>
+T readValue(napi_env env, napi_value value, napi_status(NAPI_CDECL* get)(napi_env, napi_value, T*)) {
+  T result{};
+  if (value == nullptr || get(env, value, &result) != napi_ok) return T{};
   return result;
 }
 
-std::uint32_t readUint32(napi_env env, napi_value value) {
-  std::uint32_t result = 0;
-  if (value != nullptr && napi_get_value_uint32(env, value, &result) != napi_ok) result = 0;
-  return result;
-}
+}  // namespace
 
-bool readBool(napi_env env, napi_value value) {
-  bool result = false;
-  if (value != nullptr && napi_get_value_bool(env, value, &result) != napi_ok) result = false;
-  return result;
-}
+std::int32_t readInt32(napi_env env, napi_value value) { return readValue(env, value, napi_get_value_int32); }
+
+std::uint32_t readUint32(napi_env env, napi_value value) { return readValue(env, value, napi_get_value_uint32); }
+
+bool readBool(napi_env env, napi_value value) { return readValue(env, value, napi_get_value_bool); }
 
 napi_value makeBool(napi_env env, bool value) {
   napi_value result = nullptr;

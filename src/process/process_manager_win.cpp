@@ -19,8 +19,12 @@ constexpr DWORD kPathUnits = 260;
 constexpr int kPathBytes = 780;
 constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 
-HWND toWindow(std::uint64_t value) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value)); }
-HANDLE toHandle(std::uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value)); }
+// A parsed handle value goes to the platform unchanged.
+template <typename Handle>
+Handle fromValue(std::uint64_t value) {
+  return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(value));
+}
+HWND toWindow(std::uint64_t value) { return fromValue<HWND>(value); }
 std::uint64_t handleValue(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
 // Terminated UTF-16 into a zeroed UTF-8 buffer; on failure it stays "".
@@ -111,10 +115,12 @@ napi_value showWindow(napi_env env, napi_callback_info info) {
   return makeBool(env, ShowWindow(window, readInt32(env, args[1])) != 0);
 }
 
-template <BOOL(WINAPI* Query)(HWND)>
-napi_value windowFlag(napi_env env, napi_callback_info info) {
+// IsWindow, IsWindowVisible, IsHungAppWindow, CloseHandle: true exactly
+// when the call returns nonzero.
+template <typename Handle, BOOL(WINAPI* Call)(Handle)>
+napi_value handleFlag(napi_env env, napi_callback_info info) {
   const auto args = readArgs<1>(env, info);
-  return makeBool(env, Query(toWindow(readHandle(env, args[0]))) != 0);
+  return makeBool(env, Call(fromValue<Handle>(readHandle(env, args[0]))) != 0);
 }
 
 napi_value getWindowText(napi_env env, napi_callback_info info) {
@@ -168,15 +174,10 @@ napi_value openProcess(napi_env env, napi_callback_info info) {
   return process == nullptr ? makeNull(env) : makeHandleText(env, handleValue(process));
 }
 
-napi_value closeHandle(napi_env env, napi_callback_info info) {
-  const auto args = readArgs<1>(env, info);
-  return makeBool(env, CloseHandle(toHandle(readHandle(env, args[0]))) != 0);
-}
-
 napi_value queryFullProcessImageName(napi_env env, napi_callback_info info) {
   const auto args = readArgs<2>(env, info);
   // The caller's handle: it stays open.
-  const HANDLE process = toHandle(readHandle(env, args[0]));
+  const HANDLE process = fromValue<HANDLE>(readHandle(env, args[0]));
   wchar_t wide[kPathUnits];
   const bool queried = queryImagePath(process, readUint32(env, args[1]), wide);
   return pathString(env, wide, queried);
@@ -192,9 +193,9 @@ napi_value defineProcessManager(napi_env env) {
   const napi_property_descriptor methods[] = {
       method("enumWindows", enumWindows),
       method("showWindow", showWindow),
-      method("isWindow", windowFlag<IsWindow>),
-      method("isWindowVisible", windowFlag<IsWindowVisible>),
-      method("isHungAppWindow", windowFlag<IsHungAppWindow>),
+      method("isWindow", handleFlag<HWND, IsWindow>),
+      method("isWindowVisible", handleFlag<HWND, IsWindowVisible>),
+      method("isHungAppWindow", handleFlag<HWND, IsHungAppWindow>),
       method("getWindowText", getWindowText),
       method("getClassName", getClassName),
       method("getWindowThreadProcessId", getWindowThreadProcessId),
@@ -202,7 +203,7 @@ napi_value defineProcessManager(napi_env env) {
       method("getWindowLongPtr", getWindowLongPtr),
       method("getWindow", getWindow),
       method("openProcess", openProcess),
-      method("closeHandle", closeHandle),
+      method("closeHandle", handleFlag<HANDLE, CloseHandle>),
       method("queryFullProcessImageName", queryFullProcessImageName),
   };
   napi_value constructor = nullptr;
