@@ -255,6 +255,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PadFirst", {L"--payloadBase64", L"=" + kOk, L"--resultFile", kResult}, 1, kUnknown}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
+// Without a result path the request is not carried out at all: a kill
+// request for a live process leaves it running; with one, it is ended.
+TEST_F(AgentCli, PayloadWithoutResultFileRunsNothing) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = quote(self);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION victim{};
+  ASSERT_TRUE(CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &startup, &victim));
+  Handle process(victim.hProcess);
+  Handle thread(victim.hThread);
+  const std::wstring kill =
+      widen(encodeBase64(R"({"action":"kill-process","pid":")" + std::to_string(victim.dwProcessId) + R"("})"));
+
+  EXPECT_EQ(run({L"--payloadBase64", kill}).exitCode, 1u);
+  EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  EXPECT_EQ(run({L"--payloadBase64", kill, L"--resultFile", inWork(L"r.json")}).exitCode, 0u);
+  EXPECT_EQ(WaitForSingleObject(process.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+  if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 1);
+}
+
 TEST_F(AgentCli, ServerValueWinsAndTheResultPathIsNeverWritten) {
   const std::wstring folder = inWork(L"served");
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
