@@ -3,6 +3,7 @@
 // test) so that each run starts from a freshly loaded addon. The addon's
 // standard output goes to a file of its own; the snippet hands its results
 // back through another file as JSON.
+const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -41,4 +42,26 @@ function runInHost(body, extraEnv = {}) {
   return { status: child.status, stdout, result, error: child.error };
 }
 
-module.exports = { addonPath, runInHost };
+const line = (text) => `[AUDIO-NATIVE] ${text}`;
+const ALREADY = [line('initialize() called'), line('COM already initialized')];
+
+// Standard output as its lines; every trace line ends with a newline.
+function traceLines(stdout) {
+  assert.ok(stdout.endsWith('\n'), `unterminated trace: ${JSON.stringify(stdout)}`);
+  return stdout.slice(0, -1).split('\n');
+}
+
+// initializeAudio twice, both queries for the host's own process (it plays
+// nothing, so it owns no session), cleanupAudio twice, initializeAudio
+// again. Returns the results (undefined as 'undefined') and the trace.
+function runLifecycle() {
+  const run = runInHost(`(a) => [
+    a.initializeAudio(), a.initializeAudio(),
+    a.hasActiveAudioSession(process.pid), a.muteProcess(process.pid, true),
+    a.cleanupAudio(), a.cleanupAudio(), a.initializeAudio(),
+  ].map((v) => v === undefined ? 'undefined' : v)`);
+  assert.strictEqual(run.status, 0, `host exit ${run.status} ${run.error}`);
+  return { results: run.result, lines: traceLines(run.stdout) };
+}
+
+module.exports = { addonPath, runInHost, runLifecycle, line, ALREADY, traceLines };

@@ -19,6 +19,16 @@ struct Counted {
   ULONG refs = 1;
 };
 
+// A fake of one interface. Release never frees: the test owns the object
+// and reads its count afterwards.
+template <class Interface>
+class CountedFake : public Interface, public Counted {
+ public:
+  using Counted::Counted;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
 class FakeSession final : public IAudioSessionControl2, public ISimpleAudioVolume, public Counted {
  public:
   FakeSession(std::string label, DWORD owner) : Counted(std::move(label)), processId(owner) {}
@@ -61,9 +71,9 @@ class FakeSession final : public IAudioSessionControl2, public ISimpleAudioVolum
   HRESULT STDMETHODCALLTYPE GetMute(WINBOOL* mute) override;
 };
 
-class FakeSessionList final : public IAudioSessionEnumerator, public Counted {
+class FakeSessionList final : public CountedFake<IAudioSessionEnumerator> {
  public:
-  using Counted::Counted;
+  using CountedFake::CountedFake;
   std::vector<FakeSession*> sessions;
   HRESULT countResult = S_OK;
   bool countIsNegative = false;           // GetCount succeeds with -1
@@ -71,21 +81,17 @@ class FakeSessionList final : public IAudioSessionEnumerator, public Counted {
   std::map<int, bool> emptyAt;            // GetSession succeeds with nothing
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE GetCount(int* count) override;
   HRESULT STDMETHODCALLTYPE GetSession(int index, IAudioSessionControl** session) override;
 };
 
-class FakeSessionManager final : public IAudioSessionManager2, public Counted {
+class FakeSessionManager final : public CountedFake<IAudioSessionManager2> {
  public:
-  using Counted::Counted;
+  using CountedFake::CountedFake;
   FakeSessionList* list = nullptr;
   HRESULT enumeratorResult = S_OK;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE GetAudioSessionControl(LPCGUID, DWORD,
                                                    IAudioSessionControl**) override {
     return E_NOTIMPL;
@@ -109,9 +115,9 @@ class FakeSessionManager final : public IAudioSessionManager2, public Counted {
   }
 };
 
-class FakeDevice final : public IMMDevice, public Counted {
+class FakeDevice final : public CountedFake<IMMDevice> {
  public:
-  using Counted::Counted;
+  using CountedFake::CountedFake;
   FakeSessionManager* manager = nullptr;
   HRESULT activateResult = S_OK;
   bool activateYieldsNothing = false;
@@ -121,8 +127,6 @@ class FakeDevice final : public IMMDevice, public Counted {
   bool otherInterfaceAsked = false;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* params,
                                      void** out) override;
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD, IPropertyStore**) override {
@@ -132,24 +136,22 @@ class FakeDevice final : public IMMDevice, public Counted {
   HRESULT STDMETHODCALLTYPE GetState(DWORD*) override { return E_NOTIMPL; }
 };
 
-class FakeDeviceCollection final : public IMMDeviceCollection, public Counted {
+class FakeDeviceCollection final : public CountedFake<IMMDeviceCollection> {
  public:
-  using Counted::Counted;
+  using CountedFake::CountedFake;
   std::vector<FakeDevice*> devices;
   HRESULT countResult = S_OK;
   std::map<UINT, HRESULT> itemResults;  // Item fails at these indexes
   std::map<UINT, bool> emptyAt;         // Item succeeds with nothing
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE GetCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) override;
 };
 
-class FakeDeviceEnumerator final : public IMMDeviceEnumerator, public Counted {
+class FakeDeviceEnumerator final : public CountedFake<IMMDeviceEnumerator> {
  public:
-  using Counted::Counted;
+  using CountedFake::CountedFake;
   FakeDeviceCollection* activeRender = nullptr;  // what EnumAudioEndpoints lists
   HRESULT enumResult = S_OK;
   bool enumYieldsNothing = false;
@@ -164,8 +166,6 @@ class FakeDeviceEnumerator final : public IMMDeviceEnumerator, public Counted {
   ERole defaultRole = ERole_enum_count;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
   HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD stateMask,
                                                IMMDeviceCollection** devices) override;
   HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role,

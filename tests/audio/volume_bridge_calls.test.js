@@ -6,11 +6,10 @@
 // fresh host processes (audio_host.js).
 const test = require('node:test');
 const assert = require('node:assert');
-const { addonPath, runInHost } = require('./audio_host.js');
+const { addonPath, runInHost, runLifecycle, line, ALREADY, traceLines } = require('./audio_host.js');
 
 const addon = require(addonPath);
 
-const line = (text) => `[AUDIO-NATIVE] ${text}`;
 
 // Every argument error, as [function, arguments, message]. Kept as source
 // so that a fresh host can build the very same values.
@@ -60,13 +59,6 @@ function assertNoEndpointTrace(lines) {
   assert.strictEqual(lines.length, 7);
 }
 
-const ALREADY = [line('initialize() called'), line('COM already initialized')];
-
-function traceLines(stdout) {
-  assert.ok(stdout.endsWith('\n'), 'every trace line ends with a newline');
-  return stdout.slice(0, -1).split('\n');
-}
-
 test('exports exactly the four functions in order, without names of their own', () => {
   const names = ['initializeAudio', 'cleanupAudio', 'muteProcess', 'hasActiveAudioSession'];
   assert.deepStrictEqual(Object.getOwnPropertyNames(addon), names);
@@ -110,16 +102,9 @@ test('surplus arguments are ignored and any number is taken as a process id', ()
 });
 
 test('without a sound server initializeAudio stops at the default endpoint and keeps what it made', () => {
-  const run = runInHost(`(a) => {
-    const results = [a.initializeAudio(), a.initializeAudio()];
-    // The enumerator is held: the walk runs (Wine lists no active device here).
-    results.push(a.hasActiveAudioSession(process.pid), a.muteProcess(process.pid, true));
-    results.push(a.cleanupAudio(), a.cleanupAudio(), a.initializeAudio());
-    return results.map((v) => v === undefined ? 'undefined' : v);
-  }`);
-  assert.strictEqual(run.status, 0, String(run.error));
-  assert.deepStrictEqual(run.result, [false, true, false, false, 'undefined', 'undefined', false]);
-  const lines = traceLines(run.stdout);
+  const { results, lines } = runLifecycle();
+  // The enumerator is held, so the walk runs; Wine lists no active device here.
+  assert.deepStrictEqual(results, [false, true, false, false, 'undefined', 'undefined', false]);
   assertNoEndpointTrace(lines.slice(0, 7));
   assert.deepStrictEqual(lines.slice(7, 9), ALREADY);
   assertNoEndpointTrace(lines.slice(9));  // cleanup made the next call start over

@@ -5,9 +5,7 @@
 // call start over.
 const test = require('node:test');
 const assert = require('node:assert');
-const { runInHost } = require('./audio_host.js');
-
-const line = (text) => `[AUDIO-NATIVE] ${text}`;
+const { runLifecycle, line, ALREADY } = require('./audio_host.js');
 
 const READY_TRACE = [
   line('initialize() called'),
@@ -20,18 +18,10 @@ const READY_TRACE = [
   line('Activate result: 0x00000000'),
   line('initialize() returning: true'),
 ];
-const ALREADY = [line('initialize() called'), line('COM already initialized')];
 
 test('with a sound server initializeAudio gets the session manager and cleanup allows a retry', () => {
-  const run = runInHost(`(a) => {
-    const results = [a.initializeAudio(), a.initializeAudio()];
-    // This host plays nothing, so it owns no session.
-    results.push(a.hasActiveAudioSession(process.pid), a.muteProcess(process.pid, true));
-    results.push(a.cleanupAudio(), a.cleanupAudio(), a.initializeAudio());
-    return results.map((v) => v === undefined ? 'undefined' : v);
-  }`);
   // The host ends with Ready held: the teardown at unload gives it back.
-  assert.strictEqual(run.status, 0, String(run.error));
-  assert.deepStrictEqual(run.result, [true, true, false, false, 'undefined', 'undefined', true]);
-  assert.strictEqual(run.stdout, [...READY_TRACE, ...ALREADY, ...READY_TRACE].join('\n') + '\n');
+  const { results, lines } = runLifecycle();
+  assert.deepStrictEqual(results, [true, true, false, false, 'undefined', 'undefined', true]);
+  assert.deepStrictEqual(lines, [...READY_TRACE, ...ALREADY, ...READY_TRACE]);
 });
