@@ -30,6 +30,7 @@ const TITLES = {
   long: LONG_TITLE.slice(0, 511),
   hidden: 'Hidden fixture window',
   untitled: '',
+  surrogate: 'Lone \ufffd half',  // an unpaired surrogate converts to U+FFFD
 };
 const MAIN_USER_DATA = Number(BigInt.asIntN(64, 0x8000000000001234n));
 const SECOND_USER_DATA = 0x12345678;
@@ -242,10 +243,11 @@ test('window queries on visible, hidden, child, destroyed and null windows', () 
     { name: 'long', exists: true, visible: true, text: TITLES.long, cls: CLASS, ids: owner },
     { name: 'hidden', exists: true, visible: false, text: TITLES.hidden, cls: CLASS, ids: owner },
     { name: 'untitled', exists: true, visible: true, text: '', cls: CLASS, ids: owner },
+    { name: 'surrogate', exists: true, visible: false, text: TITLES.surrogate, cls: CLASS, ids: owner },
     { name: 'child', exists: true, visible: true, text: 'Child fixture window', cls: CHILD_CLASS, ids: owner },
     { name: 'destroyed', exists: false, visible: false, text: '', cls: '', ids: NO_THREAD },
   ];
-  for (const row of [...rows, { ...rows[5], name: 'null', handle: '0' }]) {
+  for (const row of [...rows, { ...rows.at(-1), name: 'null', handle: '0' }]) {
     const handle = row.handle ?? h[row.name];
     assert.equal(pm.isWindow(handle), row.exists, row.name);
     assert.equal(pm.isWindowVisible(handle), row.visible, row.name);

@@ -57,10 +57,12 @@ int wmain(int argc, wchar_t** argv) {
   HWND longOne = topLevel(longTitle().c_str(), true);
   HWND hidden = topLevel(L"Hidden fixture window", false);
   HWND untitled = topLevel(L"", true);
+  const wchar_t loneSurrogate[] = {L'L', L'o', L'n', L'e', L' ', 0xD83D, L' ', L'h', L'a', L'l', L'f', 0};
+  HWND surrogate = topLevel(loneSurrogate, false);
   HWND child = CreateWindowExW(0, kChildClassName, L"Child fixture window", WS_CHILD | WS_VISIBLE, 5, 5,
                                100, 50, main, nullptr, GetModuleHandleW(nullptr), nullptr);
   HWND destroyed = topLevel(L"Destroyed fixture window", false);
-  if (!main || !second || !longOne || !hidden || !untitled || !child || !destroyed) return 4;
+  if (!main || !second || !longOne || !hidden || !untitled || !surrogate || !child || !destroyed) return 4;
   DestroyWindow(destroyed);
   SetWindowLongPtrW(main, GWLP_USERDATA, static_cast<LONG_PTR>(kMainUserData));
   SetWindowLongPtrW(second, GWLP_USERDATA, static_cast<LONG_PTR>(kSecondUserData));
@@ -75,9 +77,9 @@ int wmain(int argc, wchar_t** argv) {
   if (out == nullptr) return 6;
   std::fprintf(out,
                "{\"pid\":%lu,\"threadId\":%lu,\"windows\":{\"main\":%llu,\"second\":%llu,\"long\":%llu,"
-               "\"hidden\":%llu,\"untitled\":%llu,\"child\":%llu,\"destroyed\":%llu}}\n",
+               "\"hidden\":%llu,\"untitled\":%llu,\"surrogate\":%llu,\"child\":%llu,\"destroyed\":%llu}}\n",
                GetCurrentProcessId(), GetCurrentThreadId(), value(main), value(second), value(longOne),
-               value(hidden), value(untitled), value(child), value(destroyed));
+               value(hidden), value(untitled), value(surrogate), value(child), value(destroyed));
   std::fclose(out);
   if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return 7;
 
