@@ -87,7 +87,20 @@ AgentAnswer runAgent(const std::string& request) {
   Program agent = startProgram(widen(AGENT_EXE), L"--payloadBase64 " + widen(base64(request)) +
                                                      L" --resultFile \"" + resultFile + L"\"");
   AgentAnswer answer;
-  answer.exitCode = agent.pid == 0 ? STILL_ACTIVE : agent.waitForExit(30000);
+  if (agent.pid == 0) {
+    answer.exitCode = STILL_ACTIVE;
+    answer.document = "(agent did not start: error " + std::to_string(GetLastError()) + ")";
+    return answer;
+  }
+  const DWORD waited = WaitForSingleObject(agent.process.get(), 30000);
+  if (waited != WAIT_OBJECT_0) {
+    answer.exitCode = STILL_ACTIVE;
+    answer.document = waited == WAIT_TIMEOUT ? "(agent still running after 30 s)"
+                                             : "(waiting for the agent failed: error " +
+                                                   std::to_string(GetLastError()) + ")";
+    return answer;
+  }
+  GetExitCodeProcess(agent.process.get(), &answer.exitCode);
   answer.document = readWholeFile(resultFile);
   DeleteFileW(resultFile.c_str());
   return answer;
