@@ -206,9 +206,16 @@ napi_value defineProcessManager(napi_env env) {
       method("closeHandle", handleFlag<HANDLE, CloseHandle>),
       method("queryFullProcessImageName", queryFullProcessImageName),
   };
+  // The methods go onto the prototype as plain functions rather than as
+  // class descriptors: Node gives class methods a receiver check, and these
+  // answer the same whatever object they are called on (the prototype
+  // itself included). Attributes and order are those of the descriptors.
   napi_value constructor = nullptr;
-  if (napi_define_class(env, "ProcessManager", NAPI_AUTO_LENGTH, construct, nullptr,
-                        sizeof methods / sizeof methods[0], methods, &constructor) != napi_ok) {
+  napi_value prototype = nullptr;
+  if (napi_define_class(env, "ProcessManager", NAPI_AUTO_LENGTH, construct, nullptr, 0, nullptr,
+                        &constructor) != napi_ok ||
+      napi_get_named_property(env, constructor, "prototype", &prototype) != napi_ok ||
+      napi_define_properties(env, prototype, sizeof methods / sizeof methods[0], methods) != napi_ok) {
     return nullptr;
   }
   return constructor;

@@ -137,9 +137,9 @@ test('an instance carries no own properties, whatever the constructor is given',
   }
 });
 
-test('methods answer the same whichever instance they are called on', () => {
+test('methods answer the same whatever object they are called on', () => {
   class Derived extends ProcessManager {}
-  const receivers = [new ProcessManager(), new Derived()];
+  const receivers = [new ProcessManager(), new Derived(), ProcessManager.prototype, {}, undefined];
   const { h, pid } = fixture;
   const calls = [
     ['getWindowText', [h.main]],
