@@ -39,11 +39,11 @@ constexpr long kRegistryValueNotFound = 2;  // ERROR_FILE_NOT_FOUND
 
 // Owns one opened process or registry handle and passes it to its close
 // operation exactly once, whichever way the owner leaves.
-struct HandleCloser {
+struct OpsCloser {
   const std::function<void(NativeHandle)>* close;
   void operator()(NativeHandle handle) const { (*close)(handle); }
 };
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
+using OpenedHandle = std::unique_ptr<void, OpsCloser>;
 
 struct AgentPlatform {
   WindowOps window;

@@ -29,7 +29,7 @@ int setAutostart(const RegistryOps& ops, const std::string& request, const std::
   if (ops.openRunKey(&opened) != 0) {
     return answer(resultPath, "REGISTRY_ERROR", "Falha ao abrir a chave de inicialização");
   }
-  OwnedHandle key(opened, HandleCloser{&ops.closeKey});
+  OpenedHandle key(opened, OpsCloser{&ops.closeKey});
   // The key is closed before the document goes out.
   if (enable == "true" || enable == "1") {
     std::string data = "\"" + exePath + "\"";

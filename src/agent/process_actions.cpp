@@ -11,8 +11,8 @@ namespace {
 constexpr uint32_t kProcessTerminate = 0x1;
 constexpr uint32_t kProcessSetInformation = 0x200;
 
-OwnedHandle openProcess(const ProcessOps& ops, uint32_t access, uint32_t pid) {
-  return OwnedHandle(ops.openProcess(access, pid), HandleCloser{&ops.closeHandle});
+OpenedHandle openProcess(const ProcessOps& ops, uint32_t access, uint32_t pid) {
+  return OpenedHandle(ops.openProcess(access, pid), OpsCloser{&ops.closeHandle});
 }
 
 int answer(const std::u16string& resultPath, const char* code, const char* message) {
@@ -36,7 +36,7 @@ int killProcess(const ProcessOps& ops, const std::string& request, const std::u1
   // A pid text that does not convert counts as no usable pid, like 0.
   const std::optional<uint32_t> pid = pidText.empty() ? std::nullopt : parseProcessId(pidText);
   if (pid && *pid != 0) {
-    OwnedHandle process = openProcess(ops, kProcessTerminate, *pid);
+    OpenedHandle process = openProcess(ops, kProcessTerminate, *pid);
     if (!process) {
       return answer(resultPath, "ELEVATION_REQUIRED",
                     "Programa precisa de direitos administrativos para terminar o processo");
@@ -61,7 +61,7 @@ int setPriority(const ProcessOps& ops, const std::string& request, const std::u1
   if (!pid || mode.empty()) {
     return answer(resultPath, "INVALID_ARGS", "pid e mode são necessários");
   }
-  OwnedHandle process = openProcess(ops, kProcessSetInformation, *pid);
+  OpenedHandle process = openProcess(ops, kProcessSetInformation, *pid);
   if (!process) {
     return answer(resultPath, "ELEVATION_REQUIRED", "Necessário elevação para priorizar processo");
   }
