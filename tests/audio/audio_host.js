@@ -45,6 +45,22 @@ function runInHost(body, extraEnv = {}) {
 const line = (text) => `[AUDIO-NATIVE] ${text}`;
 const ALREADY = [line('initialize() called'), line('COM already initialized')];
 
+// What initializeAudio writes when it gets all the way to the session
+// manager; comResult is what the first CoInitializeEx returned, in hex.
+function readyTrace(comResult) {
+  return [
+    line('initialize() called'),
+    line(`CoInitializeEx(COINIT_MULTITHREADED) result: 0x${comResult}`),
+    line('COM initialized successfully'),
+    line('CoCreateInstance result: 0x00000000'),
+    line('Device enumerator created successfully'),
+    line('GetDefaultAudioEndpoint result: 0x00000000'),
+    line('Default audio endpoint obtained'),
+    line('Activate result: 0x00000000'),
+    line('initialize() returning: true'),
+  ];
+}
+
 // Standard output as its lines; every trace line ends with a newline.
 function traceLines(stdout) {
   assert.ok(stdout.endsWith('\n'), `unterminated trace: ${JSON.stringify(stdout)}`);
@@ -64,4 +80,4 @@ function runLifecycle() {
   return { results: run.result, lines: traceLines(run.stdout) };
 }
 
-module.exports = { addonPath, runInHost, runLifecycle, line, ALREADY, traceLines };
+module.exports = { addonPath, runInHost, runLifecycle, line, ALREADY, readyTrace, traceLines };

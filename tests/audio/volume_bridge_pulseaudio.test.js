@@ -5,19 +5,9 @@
 // call start over.
 const test = require('node:test');
 const assert = require('node:assert');
-const { runLifecycle, line, ALREADY } = require('./audio_host.js');
+const { runLifecycle, ALREADY, readyTrace } = require('./audio_host.js');
 
-const READY_TRACE = [
-  line('initialize() called'),
-  line('CoInitializeEx(COINIT_MULTITHREADED) result: 0x00000000'),
-  line('COM initialized successfully'),
-  line('CoCreateInstance result: 0x00000000'),
-  line('Device enumerator created successfully'),
-  line('GetDefaultAudioEndpoint result: 0x00000000'),
-  line('Default audio endpoint obtained'),
-  line('Activate result: 0x00000000'),
-  line('initialize() returning: true'),
-];
+const READY_TRACE = readyTrace('00000000');
 
 test('with a sound server initializeAudio gets the session manager and cleanup allows a retry', () => {
   // The host ends with Ready held: the teardown at unload gives it back.

@@ -1,0 +1,131 @@
+// Test addon: puts test-made Core Audio objects behind the device
+// enumerator class of the calling process, so that volume_bridge, loaded in
+// the same host, walks sessions that Wine cannot provide. The class object
+// is registered with COM in this process only.
+//
+//   install(targetPid)  COM on this thread, and the class object registered;
+//                       two devices, target sessions on both, others besides
+//   mutedSessions()     names of the sessions now muted
+//   unbalanced()        "name: count" of every object not back to one reference
+//   enumerations()      how often the device collection was asked for
+//   uninstall()         the class object revoked, COM undone
+#include <node_api.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_audio_ids_win.h"
+#include "fake_core_audio_win.h"
+
+namespace {
+
+class Factory final : public IClassFactory {
+ public:
+  explicit Factory(FakeDeviceEnumerator* made) : made_(made) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualGUID(iid, __uuidof(IUnknown)) || IsEqualGUID(iid, __uuidof(IClassFactory))) {
+      AddRef();
+      *out = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    *out = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return made_->QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  FakeDeviceEnumerator* made_;
+  ULONG refs_ = 1;
+};
+
+struct Installed {
+  FakeAudioSystem audio;
+  std::unique_ptr<Factory> factory;
+  DWORD cookie = 0;
+};
+Installed* installed = nullptr;  // lives until uninstall; the host is short-lived
+
+napi_value stringArray(napi_env env, const std::vector<std::string>& items) {
+  napi_value array;
+  napi_create_array_with_length(env, items.size(), &array);
+  for (size_t i = 0; i < items.size(); ++i) {
+    napi_value text;
+    napi_create_string_utf8(env, items[i].c_str(), items[i].size(), &text);
+    napi_set_element(env, array, static_cast<uint32_t>(i), text);
+  }
+  return array;
+}
+
+napi_value install(napi_env env, napi_callback_info info) {
+  size_t argc = 1;
+  napi_value argv[1];
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  uint32_t target = 0;
+  napi_get_value_uint32(env, argv[0], &target);
+
+  installed = new Installed();
+  FakeAudioSystem& audio = installed->audio;
+  FakeDevice& speakers = audio.addDevice("speakers");
+  audio.addSession(speakers, "speakers/target", target);
+  audio.addSession(speakers, "speakers/other", target + 1);
+  FakeDevice& headset = audio.addDevice("headset");
+  audio.addSession(headset, "headset/other muted", target + 2).muted = TRUE;
+  audio.addSession(headset, "headset/target", target);
+  audio.addSession(headset, "headset/highest id", 0xFFFFFFFFu);
+  installed->factory = std::make_unique<Factory>(&audio.enumerator);
+
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(hr)) {
+    hr = CoRegisterClassObject(core_audio::CLSID_MMDeviceEnumerator, installed->factory.get(),
+                               CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &installed->cookie);
+  }
+  napi_value result;
+  napi_get_boolean(env, SUCCEEDED(hr), &result);
+  return result;
+}
+
+napi_value mutedSessions(napi_env env, napi_callback_info) {
+  return stringArray(env, installed->audio.mutedSessions());
+}
+
+napi_value unbalanced(napi_env env, napi_callback_info) {
+  return stringArray(env, installed->audio.unbalancedReferences());
+}
+
+napi_value enumerations(napi_env env, napi_callback_info) {
+  napi_value count;
+  napi_create_int32(env, installed->audio.enumerator.enumCalls, &count);
+  return count;
+}
+
+napi_value uninstall(napi_env env, napi_callback_info) {
+  CoRevokeClassObject(installed->cookie);
+  CoUninitialize();
+  napi_value undefined;
+  napi_get_undefined(env, &undefined);
+  return undefined;
+}
+
+}  // namespace
+
+NAPI_MODULE_INIT() {
+  const std::pair<const char*, napi_callback> functions[] = {
+      {"install", install},           {"mutedSessions", mutedSessions},
+      {"unbalanced", unbalanced},     {"enumerations", enumerations},
+      {"uninstall", uninstall},
+  };
+  for (const auto& [name, callback] : functions) {
+    napi_value fn;
+    napi_create_function(env, name, NAPI_AUTO_LENGTH, callback, nullptr, &fn);
+    napi_set_named_property(env, exports, name, fn);
+  }
+  return exports;
+}
