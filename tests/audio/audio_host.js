@@ -12,12 +12,13 @@ const path = require('node:path');
 const addonPath = path.join(process.env.ADDON_DIR, 'volume_bridge.node');
 let runs = 0;
 
-// body: function source taking (addon) and returning a JSON-able value.
-function runInHost(body, extraEnv = {}) {
+// body: function source taking (addon) and returning a JSON-able value;
+// preamble: statements run before the addon is loaded.
+function runInHost(body, preamble = '') {
   const base = path.join(os.tmpdir(), `volume-bridge-${process.pid}-${runs++}`);
   const stdoutFile = `${base}.out`;
   const resultFile = `${base}.json`;
-  const script = `
+  const script = `${preamble}
     const addon = require(${JSON.stringify(addonPath)});
     const value = (${body})(addon);
     require('node:fs').writeFileSync(${JSON.stringify(resultFile)}, JSON.stringify(value));`;
@@ -26,7 +27,6 @@ function runInHost(body, extraEnv = {}) {
   try {
     child = spawnSync(process.execPath, ['-e', script], {
       stdio: ['ignore', out, 'ignore'],
-      env: { ...process.env, ...extraEnv },
       timeout: 60000,
     });
   } finally {

@@ -3,14 +3,20 @@
 // the same host, walks sessions that Wine cannot provide. The class object
 // is registered with COM in this process only.
 //
-//   install(targetPid)  COM on this thread, and the class object registered;
-//                       two devices, target sessions on both, others besides
+//   install(targetPid[, reportFile])
+//                       COM on this thread, and the class object registered;
+//                       two devices, target sessions on both, others besides.
+//                       With reportFile, when the environment ends (after
+//                       the hooks of modules loaded later, which run first)
+//                       the file gets the unbalanced references and whether
+//                       the thread's COM was left as this addon set it up.
 //   mutedSessions()     names of the sessions now muted
 //   unbalanced()        "name: count" of every object not back to one reference
 //   enumerations()      how often the device collection was asked for
 //   uninstall()         the class object revoked, COM undone
 #include <node_api.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +56,7 @@ struct Installed {
   FakeAudioSystem audio;
   std::unique_ptr<Factory> factory;
   DWORD cookie = 0;
+  std::string reportFile;
 };
 Installed* installed = nullptr;  // lives until uninstall; the host is short-lived
 
@@ -64,14 +71,34 @@ napi_value stringArray(napi_env env, const std::vector<std::string>& items) {
   return array;
 }
 
+// Runs at the end of the environment: one line per unbalanced reference,
+// then "COM balanced" when undoing this addon's own initialisation leaves
+// the thread free to choose its apartment again.
+void report(void*) {
+  std::ofstream out(installed->reportFile, std::ios::binary);
+  for (const std::string& entry : installed->audio.unbalancedReferences()) out << entry << '\n';
+  CoRevokeClassObject(installed->cookie);
+  CoUninitialize();
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (hr == S_OK) out << "COM balanced\n";
+  if (SUCCEEDED(hr)) CoUninitialize();
+}
+
 napi_value install(napi_env env, napi_callback_info info) {
-  size_t argc = 1;
-  napi_value argv[1];
+  size_t argc = 2;
+  napi_value argv[2];
   napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
   uint32_t target = 0;
   napi_get_value_uint32(env, argv[0], &target);
 
   installed = new Installed();
+  if (argc >= 2) {
+    char file[MAX_PATH] = {};
+    size_t length = 0;
+    napi_get_value_string_utf8(env, argv[1], file, sizeof file, &length);
+    installed->reportFile.assign(file, length);
+    napi_add_env_cleanup_hook(env, report, nullptr);
+  }
   FakeAudioSystem& audio = installed->audio;
   FakeDevice& speakers = audio.addDevice("speakers");
   audio.addSession(speakers, "speakers/target", target);

@@ -6,6 +6,8 @@
 // starts muted), and 0xFFFFFFFF owns one.
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { runInHost, ALREADY, readyTrace, traceLines } = require('./audio_host.js');
 
@@ -63,4 +65,18 @@ test('process ids and mute flags from JavaScript reach exactly the right session
   // COM was already up on the thread (the test addon's), which counts as
   // success; everything else as on a machine with a playback device.
   assert.deepStrictEqual(traceLines(run.stdout), [...readyTrace('00000001'), ...ALREADY]);
+});
+
+test('the end of the host gives back what the state still holds', () => {
+  const reportFile = path.join(os.tmpdir(), `volume-bridge-teardown-${process.pid}.txt`);
+  fs.rmSync(reportFile, { force: true });
+  // The test addon is loaded first, so its report runs after volume_bridge's
+  // teardown. The host ends with volume_bridge Ready and nothing cleaned up.
+  const run = runInHost(`(a) => a.initializeAudio()`, `
+    require(${JSON.stringify(fakePath)}).install(1234, ${JSON.stringify(reportFile)});`);
+  assert.strictEqual(run.status, 0, `host exit ${run.status} ${run.error}`);
+  assert.strictEqual(run.result, true);
+  const report = fs.readFileSync(reportFile, 'utf8');
+  fs.rmSync(reportFile, { force: true });
+  assert.strictEqual(report, 'COM balanced\n');
 });
