@@ -1,0 +1,119 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "server_platform.h"
+#include "utf8.h"
+
+// POSIX files under the same loop: '/' between folder and name, and the
+// request pattern matched without regard to ASCII letter case, as Windows
+// does.
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// UTF-8 bytes to UTF-16; a byte that does not start a well-formed sequence
+// becomes U+FFFD.
+std::u16string fromUtf8(const std::string& bytes) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool valid = length != 0 && i + length <= bytes.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += length;
+  }
+  return out;
+}
+
+char16_t foldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
+// '*' for any run, '?' for any one unit, letter case ignored.
+bool wildcardMatch(const std::u16string& pattern, const std::u16string& name) {
+  size_t p = 0, n = 0, starP = std::u16string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::u16string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+std::optional<DirectoryEntry> findFile(const std::u16string& pattern, const EntryFilter& accept) {
+  const size_t cut = pattern.rfind(u'/');
+  const std::string folder = cut == std::u16string::npos ? "." : toUtf8(pattern.substr(0, cut));
+  const std::u16string wildcard = cut == std::u16string::npos ? pattern : pattern.substr(cut + 1);
+  const DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
+  if (!dir) return std::nullopt;
+  while (const dirent* item = readdir(dir.get())) {
+    DirectoryEntry entry{fromUtf8(item->d_name), 0};
+    if (!wildcardMatch(wildcard, entry.name)) continue;
+    struct stat info;
+    if (fstatat(dirfd(dir.get()), item->d_name, &info, 0) == 0) {
+      entry.lastWriteTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                            static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    }
+    if (accept(entry)) return entry;
+  }
+  return std::nullopt;
+}
+
+FilePtr openFile(const std::u16string& path, const char* mode) {
+  return FilePtr(std::fopen(toUtf8(path).c_str(), mode), std::fclose);
+}
+
+}  // namespace
+
+ServerOps platformServerOps() {
+  ServerOps ops;
+  ops.separator = u'/';
+  ops.findFile = findFile;
+  ops.deleteFile = [](const std::u16string& path) { return unlink(toUtf8(path).c_str()) == 0; };
+  ops.openForReading = [](const std::u16string& path) { return openFile(path, "rb"); };
+  ops.openForWriting = [](const std::u16string& path) { return openFile(path, "wb"); };
+  ops.tickCount = [] {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+  };
+  ops.sleep = [](uint32_t milliseconds) {
+    const timespec pause{static_cast<time_t>(milliseconds / 1000),
+                         static_cast<long>(milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  };
+  ops.currentProcessId = [] { return static_cast<uint32_t>(getpid()); };
+  return ops;
+}
