@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,10 +13,15 @@
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int opened) : fd(opened) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // UTF-8 bytes to UTF-16; a byte that does not start a well-formed sequence
 // becomes U+FFFD.
@@ -71,21 +77,30 @@ bool wildcardMatch(const std::u16string& pattern, const std::u16string& name) {
   return p == pattern.size();
 }
 
+// Reads the directory a few entries at a time, straight from the kernel,
+// so that a search that takes an early entry does not list the whole
+// folder (opendir would fill and free a 32 KiB buffer on every poll).
 std::optional<DirectoryEntry> findFile(const std::u16string& pattern, const EntryFilter& accept) {
   const size_t cut = pattern.rfind(u'/');
   const std::string folder = cut == std::u16string::npos ? "." : toUtf8(pattern.substr(0, cut));
   const std::u16string wildcard = cut == std::u16string::npos ? pattern : pattern.substr(cut + 1);
-  const DirHandle dir(opendir(folder.empty() ? "/" : folder.c_str()));
-  if (!dir) return std::nullopt;
-  while (const dirent* item = readdir(dir.get())) {
-    DirectoryEntry entry{fromUtf8(item->d_name), 0};
-    if (!wildcardMatch(wildcard, entry.name)) continue;
-    struct stat info;
-    if (fstatat(dirfd(dir.get()), item->d_name, &info, 0) == 0) {
-      entry.lastWriteTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-                            static_cast<uint64_t>(info.st_mtim.tv_nsec);
+  const Descriptor dir(open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return std::nullopt;
+  alignas(dirent64) char buffer[4096];
+  ssize_t filled;
+  while ((filled = getdents64(dir.fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t offset = 0; offset < filled;) {
+      const auto* item = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += item->d_reclen;
+      DirectoryEntry entry{fromUtf8(item->d_name), 0};
+      if (!wildcardMatch(wildcard, entry.name)) continue;
+      struct stat info;
+      if (fstatat(dir.fd, item->d_name, &info, 0) == 0) {
+        entry.lastWriteTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                              static_cast<uint64_t>(info.st_mtim.tv_nsec);
+      }
+      if (accept(entry)) return entry;
     }
-    if (accept(entry)) return entry;
   }
   return std::nullopt;
 }
