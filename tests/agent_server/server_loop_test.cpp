@@ -45,6 +45,7 @@ struct StandInServer {
   std::set<std::string> undeletable;
   std::vector<Served> served;
   std::function<void()> onRunaway;  // also lets a kept file go
+  std::vector<std::string> filesWhenReadyDeleted;
 
   StandInServer() {
     ops.tickCount = [this] { return now; };
@@ -58,6 +59,7 @@ struct StandInServer {
     ops.deleteFile = [this](const std::u16string& path) {
       const std::string name = toUtf8(path.substr(path.rfind(u'/') + 1));
       if (undeletable.count(name) != 0) return false;
+      if (name == "ready") filesWhenReadyDeleted = folder.names();
       return systemServerOps().deleteFile(path);
     };
     ops.dispatch = [this](const std::string& request, const std::u16string& resultPath) {
@@ -218,6 +220,9 @@ TEST(ServerLoop, QuitOnlyOnTheExactActionText) {
     EXPECT_FALSE(server.folder.has("request-a.json"));
     if (c.quits) {
       EXPECT_EQ(server.folder.read("result-a.json"), successResult()) << c.request;
+      const auto& files = server.filesWhenReadyDeleted;
+      EXPECT_EQ(std::count(files.begin(), files.end(), "result-a.json"), 1)
+          << "answered before the ready file goes";
       EXPECT_TRUE(server.served.empty());
       EXPECT_EQ(server.folder.read("request-b.json"), R"({"action":"later"})")
           << "a waiting request stays unserved";

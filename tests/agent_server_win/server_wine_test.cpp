@@ -125,7 +125,9 @@ class ServedFolder : public ::testing::Test {
   bool exists(const std::string& name) const { return fs::exists(folder / name); }
   void quit() {
     drop("request-quit.json", R"({"action":"quit"})");
-    EXPECT_EQ(result("result-quit.json"), successResult());
+    ASSERT_TRUE(waitFor([&] { return !exists("ready"); }));
+    EXPECT_EQ(readAll(folder / "result-quit.json"), successResult())
+        << "answered before the ready file goes";
     ASSERT_TRUE(hasEnded(agent));
     EXPECT_EQ(exitCode(agent), 0u);
   }
