@@ -221,9 +221,3 @@ TEST(ServerFolderMissing, WritesNoMarkersAndKeepsPolling) {
 }
 
 }  // namespace
-
-// Test programs here are built with -municode, so the entry is wmain.
-int wmain(int argc, wchar_t** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,8 +1,0 @@
-// Windows test programs are linked with -municode, so the entry point is
-// wmain rather than gtest_main's main.
-#include <gtest/gtest.h>
-
-int wmain(int argc, wchar_t* argv[]) {
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,7 +1,0 @@
-// add_gtest links with -municode: the program starts at wmain.
-#include <gtest/gtest.h>
-
-int wmain(int argc, wchar_t* argv[]) {
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
