@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base64_encode.h"
+
 namespace {
 
 std::wstring workFile(const std::string& stem) {
@@ -28,25 +30,6 @@ std::wstring widen(const std::string& utf8) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
-
-std::string base64(const std::string& bytes) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    out += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
-  }
   return out;
 }
 
@@ -84,7 +67,7 @@ Program startProgram(const std::wstring& exe, const std::wstring& arguments) {
 AgentAnswer runAgent(const std::string& request) {
   const std::wstring resultFile = workFile("result") + L".json";
   DeleteFileW(resultFile.c_str());
-  Program agent = startProgram(widen(AGENT_EXE), L"--payloadBase64 " + widen(base64(request)) +
+  Program agent = startProgram(widen(AGENT_EXE), L"--payloadBase64 " + widen(encodeBase64(request)) +
                                                      L" --resultFile \"" + resultFile + L"\"");
   AgentAnswer answer;
   if (agent.pid == 0) {

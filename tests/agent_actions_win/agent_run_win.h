@@ -49,4 +49,3 @@ FixtureWindows startWindowsFixture(const std::wstring& titles);
 Program startIdleFixture();
 
 std::wstring widen(const std::string& utf8);
-std::string base64(const std::string& bytes);
