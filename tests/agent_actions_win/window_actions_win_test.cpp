@@ -84,4 +84,25 @@ TEST_F(RealWindows, RequestWithoutHandlesTouchesNothing) {
   for (const char* name : {"Alpha", "Beta", "Gamma"}) EXPECT_TRUE(IsWindowVisible(fixture.window(name))) << name;
 }
 
+// Items are cut from the request by key search, so they can end in a lone
+// backslash or hold control bytes; the answer must parse all the same, and
+// escapes the request already wrote come back as they were.
+TEST(FailedItems, AnswerParsesWhateverTheRequestHeld) {
+  const struct {
+    std::string request;
+    std::string failed;
+  } cases[] = {
+      {R"({"action":"hide-window","hwnds":"0,a\"b"})", R"(["0","a\\"])"},
+      {"{\"action\":\"show-window\",\"hwnds\":\"x\x01\ny\\u0041\\q,0\\\\4\"}",
+       R"(["x\u0001\ny\u0041\\q","0\\4"])"},
+  };
+  for (const auto& c : cases) {
+    const AgentAnswer answer = runAgent(c.request);
+    const std::string code = c.request.find("hide") != std::string::npos ? "HIDE_FAILED" : "SHOW_FAILED";
+    EXPECT_EQ(answer.document, R"({"success":false,"code":")" + code + R"(","failed":)" + c.failed + "}")
+        << c.request;
+    EXPECT_EQ(answer.exitCode, 1u) << c.request;
+  }
+}
+
 }  // namespace

@@ -21,9 +21,9 @@ TEST_P(ToUtf8Win, MatchesTheExpectedBytes) { EXPECT_EQ(toUtf8(GetParam().input),
 INSTANTIATE_TEST_SUITE_P(Cases, ToUtf8Win, testing::ValuesIn(kUtf8Cases),
                          [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
 
-// Text mode: a raw line feed, which only an unescaped code or failed item
-// can hold, is stored as CR LF; the escaped one in a message is not.
-TEST(WriteResultFileWin, StoresRawLineFeedsAsCrLf) {
+// A line feed in a failed item reaches the file as its two-byte escape, so
+// the stored document is one line with no carriage return added.
+TEST(WriteResultFileWin, FailedItemLineFeedsStayEscapedOnDisk) {
   wchar_t temp[MAX_PATH];
   const DWORD n = GetTempPathW(MAX_PATH, temp);
   const std::wstring path = std::wstring(temp, n) + L"agent-win-text-" + std::to_wstring(GetCurrentProcessId());
@@ -34,7 +34,7 @@ TEST(WriteResultFileWin, StoresRawLineFeedsAsCrLf) {
   in.close();
   DeleteFileW(path.c_str());
   EXPECT_EQ(bytes,
-            "{\"success\":false,\"code\":\"HIDE_FAILED\",\"failed\":[\"1\r\n2\",\"3\"]}"
+            "{\"success\":false,\"code\":\"HIDE_FAILED\",\"failed\":[\"1\\n2\",\"3\"]}"
             "{\"success\":false,\"code\":\"X\",\"message\":\"a\\nb\"}");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -76,8 +78,81 @@ INSTANTIATE_TEST_SUITE_P(
         FailedListCase{"ThreeWithDuplicate", {"7", " 9", "7"},
                        R"({"success":false,"code":"HIDE_FAILED","failed":["7"," 9","7"]})"},
         FailedListCase{"EmptyItem", {""}, R"({"success":false,"code":"HIDE_FAILED","failed":[""]})"},
-        FailedListCase{"ItemsNotEscaped", {"a\"b", "c\\d", "e\nf"},
-                       "{\"success\":false,\"code\":\"HIDE_FAILED\",\"failed\":[\"a\"b\",\"c\\d\",\"e\nf\"]}"}),
+        FailedListCase{"ItemsEscaped", {"a\\", "e\nf", "3\\\\4"},
+                       R"({"success":false,"code":"HIDE_FAILED","failed":["a\\","e\nf","3\\4"]})"}),
     [](const testing::TestParamInfo<FailedListCase>& info) { return info.param.name; });
+
+struct ItemCase {
+  const char* name;
+  std::string item;
+  std::string expected;
+};
+
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedItemEscapeTest : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(FailedItemEscapeTest, WritesExactBytes) {
+  EXPECT_EQ(escapeFailedItem(GetParam().item), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedItemEscapeTest,
+    testing::Values(
+        ItemCase{"Plain", "123", "123"},
+        ItemCase{"Empty", "", ""},
+        ItemCase{"LoneTrailingBackslash", "a\\", R"(a\\)"},
+        ItemCase{"LoneBackslashOnly", "\\", R"(\\)"},
+        ItemCase{"EscapedBackslashKept", R"(3\\4)", R"(3\\4)"},
+        ItemCase{"ShortEscapesKept", R"(\"\/\b\f\n\r\t)", R"(\"\/\b\f\n\r\t)"},
+        ItemCase{"UnicodeEscapeKept", R"(\u0041\uBeEf)", R"(\u0041\uBeEf)"},
+        ItemCase{"UnicodeEscapeTooShort", R"(\u004)", R"(\\u004)"},
+        ItemCase{"UnicodeEscapeNotHex", R"(\u004g)", R"(\\u004g)"},
+        ItemCase{"UnknownEscapeLetter", R"(\a\x\U0041)", R"(\\a\\x\\U0041)"},
+        ItemCase{"ThreeBackslashes", R"(\\\)", R"(\\\\)"},
+        ItemCase{"BackslashBeforeRawLineFeed", "\\\n", R"(\\\n)"},
+        ItemCase{"ShortControlEscapes", "\b\t\n\f\r", R"(\b\t\n\f\r)"},
+        ItemCase{"OtherControlBytes", "\x01\x1f"s + '\0' + "\x0b", R"(\u0001\u001f\u0000\u000b)"},
+        ItemCase{"HighBytesRaw", "\x7f\xc3\xa1\xff\x80 ~", "\x7f\xc3\xa1\xff\x80 ~"}),
+    [](const testing::TestParamInfo<ItemCase>& info) { return info.param.name; });
+
+// A strict reader of JSON string content (between the quotes).
+bool isJsonStringContent(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c < 0x20) return false;
+    if (c != '\\') continue;
+    if (++i >= text.size()) return false;
+    if (std::string("\"\\/bfnrt").find(text[i]) != std::string::npos) continue;
+    if (text[i] != 'u' || i + 4 >= text.size()) return false;
+    for (size_t k = 1; k <= 4; ++k) {
+      if (!std::isxdigit(static_cast<unsigned char>(text[i + k]))) return false;
+    }
+    i += 4;
+  }
+  return true;
+}
+
+// Every item of up to six bytes drawn from bytes that meet at escapes:
+// the output is always strict string content, and an item that already
+// was one comes back unchanged.
+TEST(FailedItemEscape, AlwaysParsesAndKeepsValidContent) {
+  const std::string alphabet = "\\u0gn\n\x01\xff";
+  std::vector<std::string> items{""};
+  for (size_t length = 1, first = 0; length <= 6; ++length) {
+    const size_t last = items.size();
+    for (size_t k = first; k < last; ++k) {
+      for (char c : alphabet) items.push_back(items[k] + c);
+    }
+    first = last;
+  }
+  for (const std::string& item : items) {
+    const std::string escaped = escapeFailedItem(item);
+    ASSERT_TRUE(isJsonStringContent(escaped)) << testing::PrintToString(item);
+    if (isJsonStringContent(item)) {
+      ASSERT_EQ(escaped, item) << testing::PrintToString(item);
+    }
+  }
+}
 
 }  // namespace
