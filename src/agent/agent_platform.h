@@ -21,6 +21,8 @@ struct ProcessOps {
   std::function<bool(NativeHandle process, uint32_t exitCode)> terminateProcess;
   std::function<bool(NativeHandle process, uint32_t priorityClass)> setPriorityClass;
   std::function<void(NativeHandle process)> closeHandle;
+  // GetCurrentProcessId: the agent never ends itself.
+  std::function<uint32_t()> currentProcessId;
 };
 
 struct RegistryOps {

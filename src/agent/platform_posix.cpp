@@ -1,5 +1,7 @@
 #include "agent_platform.h"
 
+#include <unistd.h>
+
 // No window system, no process control and no registry here: every window
 // is unknown, every open is refused, the Run key cannot be opened.
 const AgentPlatform& systemPlatform() {
@@ -14,6 +16,7 @@ const AgentPlatform& systemPlatform() {
           [](NativeHandle, uint32_t) { return false; },
           [](NativeHandle, uint32_t) { return false; },
           [](NativeHandle) {},
+          [] { return static_cast<uint32_t>(getpid()); },
       },
       RegistryOps{
           [](NativeHandle*) -> long { return 1; },  // ERROR_INVALID_FUNCTION

@@ -54,6 +54,7 @@ const AgentPlatform& systemPlatform() {
             return SetPriorityClass(process, priorityClass) != FALSE;
           },
           [](NativeHandle process) { CloseHandle(process); },
+          [] { return static_cast<uint32_t>(GetCurrentProcessId()); },
       },
       RegistryOps{
           openRunKey,

@@ -36,6 +36,9 @@ int killProcess(const ProcessOps& ops, const std::string& request, const std::u1
   // A pid text that does not convert counts as no usable pid, like 0.
   const std::optional<uint32_t> pid = pidText.empty() ? std::nullopt : parseProcessId(pidText);
   if (pid && *pid != 0) {
+    // Ending itself would leave the request unanswered (and, serving a
+    // folder, "ready" standing for a dead server).
+    if (*pid == ops.currentProcessId()) return answer(resultPath, "KILL_FAILED", "Falha ao terminar processo");
     OpenedHandle process = openProcess(ops, kProcessTerminate, *pid);
     if (!process) {
       return answer(resultPath, "ELEVATION_REQUIRED",

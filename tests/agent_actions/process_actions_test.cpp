@@ -8,8 +8,9 @@ namespace {
 
 using namespace expected;
 
-// Process 42 can be opened; every other id is refused, as the platform
-// refuses ids that name no process, protected processes and id 0.
+// Processes 42 and 7 (the agent itself) can be opened; every other id is
+// refused, as the platform refuses ids that name no process, protected
+// processes and id 0.
 enum class Action { Kill, Priority };
 
 struct ProcessCase {
@@ -51,6 +52,11 @@ const std::vector<ProcessCase> kCases = {
      {"OpenProcess 0x1 43 refused"}},
     {"KillMinusOneIsTheLargestId", Action::Kill, R"({"action":"kill-process","pid":"-1"})", kKillRefused,
      {"OpenProcess 0x1 4294967295 refused"}},
+    {"KillSelfIsRefusedWithoutAnyCall", Action::Kill, R"({"action":"kill-process","pid":"7"})", kKillFailed, {}},
+    {"KillSelfInAnotherSpelling", Action::Kill, R"({"action":"kill-process","pid":" +7 me","processName":"x"})",
+     kKillFailed, {}},
+    {"KillSelfAsWrappedNegative", Action::Kill, R"({"action":"kill-process","pid":"-4294967289"})", kKillFailed,
+     {}},
     {"KillTerminateFailsStillCloses", Action::Kill, R"({"action":"kill-process","pid":"42"})", kKillFailed,
      kKilled42, true},
     // set-priority
@@ -81,6 +87,8 @@ const std::vector<ProcessCase> kCases = {
      kSuccess, prioritySet("0x20")},
     {"PriorityHighWithSpaceIsNormal", Action::Priority, R"({"action":"set-priority","pid":"42","mode":"high "})",
      kSuccess, prioritySet("0x20")},
+    {"PriorityOfSelfIsAllowed", Action::Priority, R"({"action":"set-priority","pid":"7","mode":"below"})",
+     kSuccess, {"OpenProcess 0x200 7 -> h1", "SetPriorityClass h1 0x4000", "CloseHandle h1 before document"}},
     {"PriorityFailsAnswersThenCloses", Action::Priority, R"({"action":"set-priority","pid":"42","mode":"above"})",
      kPriorityFailed, {"OpenProcess 0x200 42 -> h1", "SetPriorityClass h1 0x8000", "CloseHandle h1 after document"},
      true},
@@ -95,7 +103,7 @@ TEST_P(ProcessActionTest, AnswersAndCallsThePlatformAsExpected) {
   const ProcessCase& c = GetParam();
   const ResultFile file = ResultFile::fresh();
   FakeProcesses processes;
-  processes.openable = {42};
+  processes.openable = {42, processes.selfPid};
   processes.result = &file;
   processes.terminateSucceeds = !c.platformCallFails;
   processes.setPrioritySucceeds = !c.platformCallFails;

@@ -109,6 +109,7 @@ ProcessOps FakeProcesses::ops() {
       [this](NativeHandle process) {
         calls.push_back(closing("CloseHandle " + handles.nameOf(process), result));
       },
+      [this] { return selfPid; },
   };
 }
 

@@ -70,6 +70,7 @@ struct HandleNames {
 // Processes by id. OpenProcess is granted for `openable` ids only.
 struct FakeProcesses {
   std::set<uint32_t> openable;
+  uint32_t selfPid = 7;  // the agent's own process id
   bool terminateSucceeds = true;
   bool setPrioritySucceeds = true;
   const ResultFile* result = nullptr;  // to note whether the document exists at close

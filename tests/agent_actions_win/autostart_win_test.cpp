@@ -147,4 +147,33 @@ TEST(RealRunKey, ValueTheRegistryRejectsIsReportedAndNotStored) {
   EXPECT_FALSE(readRunValue(std::wstring(name.begin(), name.end())).present);
 }
 
+// A zero byte would end the text where the registry reads it: "Args", NUL,
+// "zzz" must not reach the value "Args", nor a path be stored cut short.
+TEST(RealRunKey, ZeroBytesNeverReachTheRegistry) {
+  deleteRunValue(L"Quillane");
+  ASSERT_EQ(runAgent(R"({"action":"set-autostart","enable":"1","name":"Args","exePath":"C:\keep.exe"})").document,
+            kSuccess);
+  const std::string zero(1, '\0');
+  const struct {
+    std::string request;
+    const std::string* document;
+  } cases[] = {
+      {R"({"action":"set-autostart","enable":"0","exePath":"x","name":"Args)" + zero + R"(zzz"})",
+       &kRunKeyRemoveFailed},
+      {R"({"action":"set-autostart","enable":"1","exePath":"x","name":"Args)" + zero + R"(zzz"})",
+       &kRunKeyWriteFailed},
+      {R"({"action":"set-autostart","enable":"1","exePath":"C:\cut.exe)" + zero + R"(tail"})", &kRunKeyWriteFailed},
+      {R"({"action":"set-autostart","enable":"true","exePath":"C:\a.exe","args":"-x)" + zero + R"(-y"})",
+       &kRunKeyWriteFailed},
+  };
+  for (const auto& c : cases) {
+    const AgentAnswer answer = runAgent(c.request);
+    EXPECT_EQ(answer.document, *c.document);
+    EXPECT_EQ(answer.exitCode, 1u);
+  }
+  expectStored(L"Args", L"\"C:\\keep.exe\"");
+  EXPECT_FALSE(readRunValue(L"Quillane").present);
+  deleteRunValue(L"Args");
+}
+
 }  // namespace

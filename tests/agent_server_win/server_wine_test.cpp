@@ -208,6 +208,19 @@ TEST_F(ServedFolder, ReadOnlyRequestIsServedOnceUntilReplaced) {
   quit();
 }
 
+// Ending itself would leave the request unanswered and "ready" standing
+// for a dead server; its own priority may still be set.
+TEST_F(ServedFolder, NeverEndsItself) {
+  const std::string self = std::to_string(agent.id);
+  drop("request-k.json", R"({"action":"kill-process","pid":")" + self + R"("})");
+  EXPECT_EQ(result("result-k.json"), errorResult("KILL_FAILED", "Falha ao terminar processo"));
+  drop("request-p.json", R"({"action":"set-priority","pid":")" + self + R"(","mode":"below"})");
+  EXPECT_EQ(result("result-p.json"), successResult());
+  EXPECT_FALSE(hasEnded(agent, 0));
+  EXPECT_EQ(readAll(folder / "ready"), "1");
+  quit();
+}
+
 TEST(ServerFolderMissing, WritesNoMarkersAndKeepsPolling) {
   const fs::path missing = fs::path(windowsPath(WORK_DIR)) / "missing" / "folder";
   std::error_code ignored;
