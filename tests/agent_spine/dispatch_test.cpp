@@ -43,6 +43,7 @@ struct StandIns {
       return true;
     };
     p.process.closeHandle = [](NativeHandle) {};
+    p.process.currentProcessId = [] { return 1u; };
     p.registry.openRunKey = [](NativeHandle* key) {
       *key = reinterpret_cast<NativeHandle>(1);
       return 0L;
