@@ -18,12 +18,11 @@ std::u16string pathIn(const ServerOps& ops, const std::u16string& folder,
 // while its name and last-write time stay the same, so it is served once
 // and does not keep the server from going idle. A new file under that name
 // (another write time) is served again.
-void rememberIfKept(std::vector<DirectoryEntry>& passOver, const DirectoryEntry& entry,
-                    bool deleted) {
-  passOver.erase(std::remove_if(passOver.begin(), passOver.end(),
-                                [&](const DirectoryEntry& kept) { return kept.name == entry.name; }),
-                 passOver.end());
-  if (!deleted) passOver.push_back(entry);
+void rememberIfKept(std::vector<DirectoryEntry>& kept, const DirectoryEntry& entry, bool deleted) {
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const DirectoryEntry& old) { return old.name == entry.name; }),
+             kept.end());
+  if (!deleted) kept.push_back(entry);
 }
 
 }  // namespace
@@ -60,23 +59,32 @@ PendingRequest findNextRequest(const ServerOps& ops, const std::u16string& folde
   return {pathIn(ops, folder, entry->name), requestIdFromName(entry->name)};
 }
 
-std::string readRequestFile(const ServerOps& ops, const std::u16string& path) {
+std::optional<std::string> readOpenableRequestFile(const ServerOps& ops, const std::u16string& path) {
   const FilePtr file = ops.openForReading(path);
+  if (!file) return std::nullopt;
   std::string bytes;
-  if (!file) return bytes;
   char buffer[4096];
   size_t count;
   while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, count);
   return bytes;
 }
 
+std::string readRequestFile(const ServerOps& ops, const std::u16string& path) {
+  return readOpenableRequestFile(ops, path).value_or(std::string());
+}
+
 void runServer(const ServerOps& ops, const std::u16string& folder) {
   writeServerMarkers(ops, folder);
   const std::u16string readyPath = pathIn(ops, folder, u"ready");
   uint32_t idleStart = ops.tickCount();
-  std::vector<DirectoryEntry> passOver;
+  std::vector<DirectoryEntry> kept;
+  // Files that could not be opened since the last pause: looked at again
+  // only after the next one, so that such a file makes no busy loop.
+  std::vector<DirectoryEntry> unopened;
   for (;;) {
     DirectoryEntry entry;
+    std::vector<DirectoryEntry> passOver = kept;
+    passOver.insert(passOver.end(), unopened.begin(), unopened.end());
     const PendingRequest pending = findNextRequest(ops, folder, passOver, &entry);
     if (pending.requestPath.empty()) {
       const uint32_t idle = static_cast<uint32_t>(ops.tickCount() - idleStart);
@@ -85,12 +93,20 @@ void runServer(const ServerOps& ops, const std::u16string& folder) {
         return;
       }
       ops.sleep(kServerPollMs);
+      unopened.clear();
       continue;
     }
     const uint32_t foundAt = ops.tickCount();
+    // A file that cannot be opened (held without sharing, say) was never
+    // read: it is neither answered nor deleted, and keeps no one from idling.
+    const std::optional<std::string> read = readOpenableRequestFile(ops, pending.requestPath);
+    if (!read) {
+      unopened.push_back(entry);
+      continue;
+    }
+    const std::string& request = *read;
     const std::u16string resultPath = pathIn(ops, folder, u"result-" + pending.requestId + u".json");
-    const std::string request = readRequestFile(ops, pending.requestPath);
-    rememberIfKept(passOver, entry, ops.deleteFile(pending.requestPath));
+    rememberIfKept(kept, entry, ops.deleteFile(pending.requestPath));
     if (readStringField(request, "action") == "quit") {
       ops.writeResult(resultPath, successResult());
       ops.deleteFile(readyPath);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ PendingRequest findNextRequest(const ServerOps& ops, const std::u16string& folde
 // The whole file as raw bytes; empty when it cannot be opened.
 std::string readRequestFile(const std::u16string& path);
 std::string readRequestFile(const ServerOps& ops, const std::u16string& path);
+// The same, but nullopt when the file cannot be opened, so that an empty
+// file and one that was never read are told apart.
+std::optional<std::string> readOpenableRequestFile(const ServerOps& ops, const std::u16string& path);
 
 // The name up to its first ".", less a leading "request-" (case counts).
 std::u16string requestIdFromName(const std::u16string& name);

@@ -109,6 +109,17 @@ FilePtr openFile(const std::u16string& path, const char* mode) {
   return FilePtr(std::fopen(toUtf8(path).c_str(), mode), std::fclose);
 }
 
+// A folder cannot be opened as a file on Windows; here open() would take it,
+// so it is refused the same way.
+FilePtr openForReading(const std::u16string& path) {
+  const int fd = open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FilePtr(nullptr, std::fclose);
+  struct stat info;
+  std::FILE* file = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) close(fd);
+  return FilePtr(file, std::fclose);
+}
+
 }  // namespace
 
 ServerOps platformServerOps() {
@@ -116,7 +127,7 @@ ServerOps platformServerOps() {
   ops.separator = u'/';
   ops.findFile = findFile;
   ops.deleteFile = [](const std::u16string& path) { return unlink(toUtf8(path).c_str()) == 0; };
-  ops.openForReading = [](const std::u16string& path) { return openFile(path, "rb"); };
+  ops.openForReading = openForReading;
   ops.openForWriting = [](const std::u16string& path) { return openFile(path, "wb"); };
   ops.tickCount = [] {
     timespec now;

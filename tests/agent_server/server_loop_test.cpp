@@ -43,6 +43,8 @@ struct StandInServer {
   int sleeps = 0;
   std::map<int, std::function<void()>> atSleep;  // by pause number, from 1
   std::set<std::string> undeletable;
+  std::set<std::string> unopenable;
+  std::map<std::string, std::vector<int>> openedAtSleep;  // each open attempt, by pause count
   std::vector<Served> served;
   std::function<void()> onRunaway;  // also lets a kept file go
   std::vector<std::string> filesWhenReadyDeleted;
@@ -61,6 +63,12 @@ struct StandInServer {
       if (undeletable.count(name) != 0) return false;
       if (name == "ready") filesWhenReadyDeleted = folder.names();
       return systemServerOps().deleteFile(path);
+    };
+    ops.openForReading = [this](const std::u16string& path) {
+      const std::string name = toUtf8(path.substr(path.rfind(u'/') + 1));
+      openedAtSleep[name].push_back(sleeps);
+      if (unopenable.count(name) != 0) return FilePtr(nullptr, std::fclose);
+      return systemServerOps().openForReading(path);
     };
     ops.dispatch = [this](const std::string& request, const std::u16string& resultPath) {
       served.push_back({request, toUtf8(resultPath.substr(resultPath.rfind(u'/') + 1)), now, sleeps,
@@ -274,14 +282,55 @@ TEST(ServerLoop, UndeletableRequestIsServedOnceUntilRewritten) {
   }
 }
 
-TEST(ServerLoop, RequestThatCannotBeOpenedIsAnsweredOnce) {
+// A file that cannot be opened (held without sharing) was never read: it
+// is not answered, not deleted, does not hold the idle clock, and is tried
+// once per pause until it opens; then it is served like any other.
+TEST(ServerLoop, RequestThatCannotBeOpenedWaitsUntilItOpens) {
+  const struct {
+    bool nameOrder;
+    int opensAtSleep;  // 0: never
+  } cases[] = {{true, 0}, {false, 0}, {true, 40}, {false, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opensAtSleep);
+    StandInServer server;
+    if (c.nameOrder) server.listInNameOrder();
+    server.unopenable = {"request-a.json"};
+    server.folder.write("request-a.json", R"({"action":"held"})");
+    server.folder.write("request-b.json", R"({"action":"other"})");
+    if (c.opensAtSleep != 0) server.atSleep[c.opensAtSleep] = [&] { server.unopenable.clear(); };
+    server.run(0);
+
+    EXPECT_EQ(server.timesServed("result-b.json"), 1);
+    EXPECT_EQ(server.served.front().sleepsBefore, 0) << "the other request is not held up";
+    const std::vector<int>& attempts = server.openedAtSleep["request-a.json"];
+    ASSERT_FALSE(attempts.empty());
+    for (size_t i = 0; i < attempts.size(); ++i) {
+      EXPECT_EQ(attempts[i], static_cast<int>(i)) << "one attempt per pause";
+    }
+    if (c.opensAtSleep == 0) {
+      EXPECT_EQ(server.timesServed("result-a.json"), 0);
+      EXPECT_FALSE(server.folder.has("result-a.json"));
+      EXPECT_EQ(server.folder.read("request-a.json"), R"({"action":"held"})");
+      EXPECT_EQ(server.now, 600100u) << "the held file does not hold the idle clock";
+    } else {
+      ASSERT_EQ(server.timesServed("result-a.json"), 1);
+      EXPECT_EQ(server.served.back().request, R"({"action":"held"})");
+      EXPECT_EQ(server.served.back().sleepsBefore, c.opensAtSleep);
+      EXPECT_FALSE(server.folder.has("request-a.json"));
+      EXPECT_EQ(server.folder.read("result-a.json"), kUnknownAction);
+      EXPECT_EQ(server.now, c.opensAtSleep * 100u + 600100u) << "idle counts from when it was served";
+    }
+  }
+}
+
+// A folder under a request name cannot be opened as a file: never served.
+TEST(ServerLoop, FolderUnderARequestNameIsNeverServed) {
   StandInServer server;
-  mkdir(server.folder.at("request-d.json").c_str(), 0700);  // cannot be read or unlinked
+  mkdir(server.folder.at("request-d.json").c_str(), 0700);
   server.onRunaway = [&] { rmdir(server.folder.at("request-d.json").c_str()); };
   server.run(0);
-  ASSERT_EQ(server.served.size(), 1u);
-  EXPECT_EQ(server.served[0].request, "");
-  EXPECT_EQ(server.folder.read("result-d.json"), kUnknownAction);
+  EXPECT_TRUE(server.served.empty());
+  EXPECT_FALSE(server.folder.has("result-d.json"));
   EXPECT_EQ(server.now, 600100u);
   rmdir(server.folder.at("request-d.json").c_str());
 }

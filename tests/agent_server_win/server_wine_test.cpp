@@ -208,6 +208,25 @@ TEST_F(ServedFolder, ReadOnlyRequestIsServedOnceUntilReplaced) {
   quit();
 }
 
+// A scanner may hold a new request without sharing: it cannot be opened
+// nor deleted. It is left alone, not answered, until it can be read.
+TEST_F(ServedFolder, RequestHeldWithoutSharingIsServedOnceReleased) {
+  drop("request-held.json", R"({"action":"hide-window","hwnd":"0"})");
+  Handle held(CreateFileW((folder / "request-held.json").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr));
+  ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+  drop("request-next.json", R"({"action":"nothing"})");
+  EXPECT_EQ(result("result-next.json"), kUnknownAction) << "requests behind the held one are served";
+  Sleep(500);  // several polls
+  EXPECT_FALSE(exists("result-held.json")) << "a request that was never read was answered";
+  EXPECT_TRUE(exists("request-held.json"));
+
+  held.reset();
+  EXPECT_EQ(result("result-held.json"), failedListResult("HIDE_FAILED", {"0"}));
+  EXPECT_TRUE(waitFor([&] { return !exists("request-held.json"); }));
+  quit();
+}
+
 // Ending itself would leave the request unanswered and "ready" standing
 // for a dead server; its own priority may still be set.
 TEST_F(ServedFolder, NeverEndsItself) {
