@@ -9,10 +9,20 @@
 // against stand-ins in tests. Handles are opaque; null means none.
 using NativeHandle = void*;
 
+// None of these waits on the window's own thread: a program that has
+// stopped pumping messages cannot hold the agent.
 struct WindowOps {
   std::function<bool(uint64_t window)> isWindow;
-  std::function<void(uint64_t window, int command)> showWindow;  // result ignored
+  // ShowWindowAsync: the change is handed to the window's thread, which
+  // takes it when it next pumps messages. Result ignored.
+  std::function<void(uint64_t window, int command)> showWindow;
+  // The window's own WS_VISIBLE style, read as it stands: tells whether
+  // its thread has taken the change yet.
+  std::function<bool(uint64_t window)> hasVisibleStyle;
   std::function<bool(uint64_t window)> isWindowVisible;
+  // Milliseconds, wrapping at 2^32, and a pause, for the bounded wait.
+  std::function<uint32_t()> tickCount;
+  std::function<void(uint32_t milliseconds)> sleep;
 };
 
 struct ProcessOps {

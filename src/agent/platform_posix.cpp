@@ -10,6 +10,9 @@ const AgentPlatform& systemPlatform() {
           [](uint64_t) { return false; },
           [](uint64_t, int) {},
           [](uint64_t) { return false; },
+          [](uint64_t) { return false; },
+          [] { return 0u; },
+          [](uint32_t) {},
       },
       ProcessOps{
           [](uint32_t, uint32_t) -> NativeHandle { return nullptr; },

@@ -44,8 +44,11 @@ const AgentPlatform& systemPlatform() {
   static const AgentPlatform platform{
       WindowOps{
           [](uint64_t window) { return IsWindow(asWindow(window)) != FALSE; },
-          [](uint64_t window, int command) { ShowWindow(asWindow(window), command); },
+          [](uint64_t window, int command) { ShowWindowAsync(asWindow(window), command); },
+          [](uint64_t window) { return (GetWindowLongPtrW(asWindow(window), GWL_STYLE) & WS_VISIBLE) != 0; },
           [](uint64_t window) { return IsWindowVisible(asWindow(window)) != FALSE; },
+          [] { return static_cast<uint32_t>(GetTickCount()); },
+          [](uint32_t milliseconds) { Sleep(milliseconds); },
       },
       ProcessOps{
           [](uint32_t access, uint32_t pid) -> NativeHandle { return OpenProcess(access, FALSE, pid); },

@@ -10,6 +10,21 @@ namespace {
 
 constexpr int kSwHide = 0;
 constexpr int kSwShowNoActivate = 8;
+// How long a window's thread has to take the change, and how often the
+// agent looks in the meantime.
+constexpr uint32_t kWindowTakesChangeMs = 1000;
+constexpr uint32_t kWindowPollMs = 1;
+
+// Waits until the window's own visible style is the wanted one; false when
+// its thread has not taken the change within the bound.
+bool changeTaken(const WindowOps& ops, uint64_t window, bool wantVisible) {
+  const uint32_t start = ops.tickCount();
+  while (ops.hasVisibleStyle(window) != wantVisible) {
+    if (static_cast<uint32_t>(ops.tickCount() - start) >= kWindowTakesChangeMs) return false;
+    ops.sleep(kWindowPollMs);
+  }
+  return true;
+}
 
 int runWindowAction(const WindowOps& ops, const std::string& request, const std::u16string& resultPath,
                     int command, bool wantVisible, const char* failedCode) {
@@ -24,7 +39,7 @@ int runWindowAction(const WindowOps& ops, const std::string& request, const std:
     bool ok = window != 0 && ops.isWindow(window);
     if (ok) {
       ops.showWindow(window, command);
-      ok = ops.isWindowVisible(window) == wantVisible;
+      ok = changeTaken(ops, window, wantVisible) && ops.isWindowVisible(window) == wantVisible;
     }
     if (!ok) failed.push_back(entry);
   }

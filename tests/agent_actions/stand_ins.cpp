@@ -38,17 +38,39 @@ WindowOps FakeDesktop::ops() {
         return windows.count(window) != 0;
       },
       [this](uint64_t window, int command) {
-        calls.push_back("ShowWindow " + std::to_string(window) + " " + std::to_string(command));
+        calls.push_back("ShowWindowAsync " + std::to_string(window) + " " + std::to_string(command));
         auto found = windows.find(window);
-        if (found == windows.end() || found->second.ignoresShowWindow) return;
-        if (command == 0) found->second.styleVisible = false;
-        if (command == 8) found->second.styleVisible = true;
+        if (found == windows.end() || found->second.takesMs == kNeverPumps) return;
+        found->second.pendingCommand = command;
+        found->second.dueAt = now + found->second.takesMs;
+        takeDueChanges();
+      },
+      [this](uint64_t window) {
+        ++styleReads;
+        auto found = windows.find(window);
+        return found != windows.end() && found->second.styleVisible;
       },
       [this](uint64_t window) {
         calls.push_back("IsWindowVisible " + std::to_string(window));
         return visible(window);
       },
+      [this] { return static_cast<uint32_t>(now); },
+      [this](uint32_t milliseconds) {
+        now += milliseconds;
+        takeDueChanges();
+      },
   };
+}
+
+void FakeDesktop::takeDueChanges() {
+  for (auto& [handle, window] : windows) {
+    if (window.pendingCommand < 0 || window.dueAt > now) continue;
+    if (!window.ignoresShowWindow) {
+      if (window.pendingCommand == 0) window.styleVisible = false;
+      if (window.pendingCommand == 8) window.styleVisible = true;
+    }
+    window.pendingCommand = -1;
+  }
 }
 
 bool FakeDesktop::visible(uint64_t window) const {

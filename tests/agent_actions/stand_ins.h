@@ -40,20 +40,32 @@ Outcome runAction(int (*action)(const Ops&, const std::string&, const std::u16st
   return outcome;
 }
 
-// Windows by handle value. ShowWindow changes the window's own visible
-// style; a window is visible when it and every parent carry that style.
+// Windows by handle value. ShowWindowAsync hands the change to the
+// window's thread, which takes it `takesMs` later on the stand-in clock
+// (never when kNeverPumps) and sets the window's own visible style; a
+// window is visible when it and every parent carry that style. Only
+// sleeping moves the clock.
+constexpr uint32_t kNeverPumps = UINT32_MAX;
+
 struct FakeWindow {
   bool styleVisible = true;
   uint64_t parent = 0;
   bool ignoresShowWindow = false;  // a program that does not let its window change
+  uint32_t takesMs = 0;
+  // The change handed over and not taken yet: command and when it is due.
+  int pendingCommand = -1;
+  uint64_t dueAt = 0;
 };
 
 struct FakeDesktop {
   std::map<uint64_t, FakeWindow> windows;
-  std::vector<std::string> calls;
+  std::vector<std::string> calls;  // every call but the style reads and pauses
+  uint64_t now = 0;
+  int styleReads = 0;
 
   WindowOps ops();
   bool visible(uint64_t window) const;
+  void takeDueChanges();
 };
 
 // Handles handed out by a stand-in, named h1, h2, ... (processes) or k1,

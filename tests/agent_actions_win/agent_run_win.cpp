@@ -89,6 +89,49 @@ AgentAnswer runAgent(const std::string& request) {
   return answer;
 }
 
+ServedFolder::ServedFolder() : path(workFile("served")) {
+  if (!CreateDirectoryW(path.c_str(), nullptr)) return;
+  agent = startProgram(widen(AGENT_EXE), L"--server \"" + path + L"\"");
+  for (int i = 0; i < 500 && agent.pid != 0 && readWholeFile(path + L"\\ready") != "1"; ++i) Sleep(20);
+}
+
+ServedFolder::~ServedFolder() {
+  {
+    Program ending = std::move(agent);  // ended first, so that nothing in the folder is held
+  }
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      DeleteFileW((path + L"\\" + entry.cFileName).c_str());
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+bool ServedFolder::drop(const std::wstring& name, const std::string& request) const {
+  const std::wstring staging = path + L"\\staging-" + name;
+  {
+    std::ofstream out(staging.c_str(), std::ios::binary);
+    out << request;
+  }
+  return MoveFileExW(staging.c_str(), (path + L"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string ServedFolder::document(const std::wstring& name, DWORD patienceMs) const {
+  for (DWORD waited = 0;; waited += 20) {
+    const std::string text = readWholeFile(path + L"\\" + name);
+    if (!text.empty() && text.back() == '}') return text;
+    if (waited >= patienceMs) return "(no result file)";
+    Sleep(20);
+  }
+}
+
+bool ServedFolder::exists(const std::wstring& name) const {
+  return GetFileAttributesW((path + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 HWND FixtureWindows::window(const std::string& name) const {
   auto found = handles.find(name);
   if (found == handles.end()) return nullptr;

@@ -36,6 +36,25 @@ struct AgentAnswer {
 // One-shot run of action_agent.exe with the UTF-8 request.
 AgentAnswer runAgent(const std::string& request);
 
+// A fresh, empty folder and action_agent.exe serving it, waited for until
+// "ready" holds 1; the program's pid is 0 when it could not be started.
+// The agent is ended and the folder removed on destruction.
+struct ServedFolder {
+  std::wstring path;
+  Program agent;
+
+  ServedFolder();
+  ServedFolder(const ServedFolder&) = delete;
+  ServedFolder& operator=(const ServedFolder&) = delete;
+  ~ServedFolder();
+  // Written under another name, then renamed into place, as the host does.
+  bool drop(const std::wstring& name, const std::string& request) const;
+  // The file once it holds a whole document, or "(no result file)" when
+  // none is whole within `patienceMs`.
+  std::string document(const std::wstring& name, DWORD patienceMs) const;
+  bool exists(const std::wstring& name) const;
+};
+
 // The windows fixture: its pid and each window's decimal handle by name
 // (the given titles, "hiddenParent", "child", "destroyed").
 struct FixtureWindows {

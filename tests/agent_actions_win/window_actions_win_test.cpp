@@ -84,6 +84,55 @@ TEST_F(RealWindows, RequestWithoutHandlesTouchesNothing) {
   for (const char* name : {"Alpha", "Beta", "Gamma"}) EXPECT_TRUE(IsWindowVisible(fixture.window(name))) << name;
 }
 
+// A window whose thread has stopped pumping messages cannot take the
+// change: after a second it is listed as failed and the agent goes on.
+class StuckWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    fixture = startWindowsFixture(L"Alpha stuckOne");
+    ASSERT_NE(fixture.program.pid, 0u) << "fixture did not start";
+    ASSERT_EQ(fixture.handles.count("stuckOne"), 1u) << "fixture did not report its stuck window";
+    ASSERT_TRUE(IsWindowVisible(fixture.window("stuckOne")));
+  }
+
+  std::string handle(const char* name) { return fixture.handles[name]; }
+
+  FixtureWindows fixture;
+};
+
+TEST_F(StuckWindow, OneShotAnswersWithinTheBound) {
+  const DWORD started = GetTickCount();
+  const AgentAnswer answer = runAgent(R"({"action":"hide-window","hwnds":")" + handle("stuckOne") + "," +
+                                      handle("Alpha") + R"("})");
+  const DWORD took = GetTickCount() - started;
+  EXPECT_EQ(answer.document, R"({"success":false,"code":"HIDE_FAILED","failed":[")" + handle("stuckOne") + R"("]})");
+  EXPECT_EQ(answer.exitCode, 1u);
+  EXPECT_FALSE(IsWindowVisible(fixture.window("Alpha"))) << "the handle after the stuck one is acted on";
+  EXPECT_TRUE(IsWindowVisible(fixture.window("stuckOne")));
+  EXPECT_GE(took, 900u) << "the thread was given its second";
+  EXPECT_LT(took, 10000u);
+
+  // Already in the wanted state: nothing to wait for.
+  const AgentAnswer shown = runAgent(R"({"action":"show-window","hwnd":")" + handle("stuckOne") + R"("})");
+  EXPECT_EQ(shown.document, kSuccess);
+}
+
+TEST_F(StuckWindow, ServerGoesOnToTheQuitBehindIt) {
+  ServedFolder served;
+  ASSERT_NE(served.agent.pid, 0u);
+  ASSERT_TRUE(served.exists(L"ready"));
+  ASSERT_TRUE(served.drop(L"request-1.json",
+                          R"({"action":"hide-window","hwnd":")" + handle("stuckOne") + R"("})"));
+  // Taken (a request is deleted before it is acted on), so the quit comes after.
+  for (int i = 0; i < 500 && served.exists(L"request-1.json"); ++i) Sleep(10);
+  ASSERT_TRUE(served.drop(L"request-2.json", R"({"action":"quit"})"));
+  EXPECT_EQ(served.document(L"result-1.json", 10000),
+            R"({"success":false,"code":"HIDE_FAILED","failed":[")" + handle("stuckOne") + R"("]})");
+  EXPECT_EQ(served.document(L"result-2.json", 10000), kSuccess);
+  EXPECT_EQ(served.agent.waitForExit(10000), 0u);
+  EXPECT_FALSE(served.exists(L"ready"));
+}
+
 // Items are cut from the request by key search, so they can end in a lone
 // backslash or hold control bytes; the answer must parse all the same, and
 // escapes the request already wrote come back as they were.

@@ -2,9 +2,11 @@
 //   actions_windows_fixture <info file> <title>...
 // One visible top-level window per title, plus "hiddenParent" (a hidden
 // top-level window), "child" (a visible child of it) and "destroyed" (a
-// window already gone). The info file holds "pid <id>" and "<name>
-// <decimal handle>" lines; it appears complete, by rename, once every
-// window exists. Then the program pumps messages for two minutes at most.
+// window already gone). A title that begins with "stuck" gets its window
+// on a thread of its own that then stops pumping messages, as a hung
+// program does. The info file holds "pid <id>" and "<name> <decimal
+// handle>" lines; it appears complete, by rename, once every window
+// exists. Then the program pumps messages for two minutes at most.
 #include <windows.h>
 
 #include <string>
@@ -18,6 +20,34 @@ HWND makeWindow(const wchar_t* title, DWORD style, HWND parent, int index) {
 
 std::string line(const std::string& name, HWND window) {
   return name + " " + std::to_string(reinterpret_cast<uintptr_t>(window)) + "\n";
+}
+
+struct StuckWindow {
+  const wchar_t* title;
+  int index;
+  HWND window;
+  HANDLE created;
+};
+
+DWORD WINAPI stuckThread(void* parameter) {
+  auto* stuck = static_cast<StuckWindow*>(parameter);
+  stuck->window = makeWindow(stuck->title, WS_OVERLAPPEDWINDOW, nullptr, stuck->index);
+  ShowWindow(stuck->window, SW_SHOWNA);
+  SetEvent(stuck->created);
+  Sleep(120000);  // never looks at its messages again
+  return 0;
+}
+
+// Made on its own thread, which stops pumping once the window is shown.
+HWND makeStuckWindow(const wchar_t* title, int index) {
+  StuckWindow stuck{title, index, nullptr, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, stuckThread, &stuck, 0, nullptr);
+  if (thread != nullptr) {
+    WaitForSingleObject(stuck.created, 10000);
+    CloseHandle(thread);
+  }
+  CloseHandle(stuck.created);
+  return stuck.window;
 }
 
 std::string narrow(const wchar_t* text) {
@@ -38,7 +68,9 @@ int wmain(int argc, wchar_t* argv[]) {
 
   std::string info = "pid " + std::to_string(GetCurrentProcessId()) + "\n";
   for (int i = 2; i < argc; ++i) {
-    info += line(narrow(argv[i]), makeWindow(argv[i], WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, i));
+    const bool stuck = std::wstring(argv[i]).rfind(L"stuck", 0) == 0;
+    info += line(narrow(argv[i]), stuck ? makeStuckWindow(argv[i], i)
+                                        : makeWindow(argv[i], WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, i));
   }
   HWND hiddenParent = makeWindow(L"hiddenParent", WS_OVERLAPPEDWINDOW, nullptr, 0);
   info += line("hiddenParent", hiddenParent);

@@ -29,6 +29,9 @@ struct StandIns {
       (w == 10 ? visible10 : visible11) = command != 0;
     };
     p.window.isWindowVisible = [this](uint64_t w) { return w == 10 ? visible10 : visible11; };
+    p.window.hasVisibleStyle = p.window.isWindowVisible;
+    p.window.tickCount = [] { return 0u; };
+    p.window.sleep = [](uint32_t) {};
     p.process.openProcess = [this](uint32_t access, uint32_t pid) -> NativeHandle {
       calls.push_back("open " + std::to_string(access) + " " + std::to_string(pid));
       return reinterpret_cast<NativeHandle>(static_cast<uintptr_t>(pid));
