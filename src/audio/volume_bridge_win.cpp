@@ -5,6 +5,8 @@
 // leaves a TypeError pending and does nothing else.
 #include <napi.h>
 
+#include "module_entry.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -83,6 +85,6 @@ Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
 
 }  // namespace
 
-NAPI_MODULE_INIT() {
+napi_value registerAddon(napi_env env, napi_value exports) {
   return registerModule(Napi::Env(env), Napi::Object(env, exports));
 }

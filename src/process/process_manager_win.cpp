@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "handle_io.h"
 #include "napi_io.h"
 
 namespace {

@@ -23,6 +23,7 @@
 
 #include "core_audio_ids_win.h"
 #include "fake_core_audio_win.h"
+#include "module_entry.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ napi_value uninstall(napi_env env, napi_callback_info) {
 
 }  // namespace
 
-NAPI_MODULE_INIT() {
+napi_value registerAddon(napi_env env, napi_value exports) {
   const std::pair<const char*, napi_callback> functions[] = {
       {"install", install},           {"mutedSessions", mutedSessions},
       {"unbalanced", unbalanced},     {"enumerations", enumerations},

@@ -1,14 +1,10 @@
 #include "napi_io.h"
 
-#include "handle_text.h"
-
-std::uint64_t readHandle(napi_env env, napi_value value) {
-  char text[kHandleTextCapacity] = {};
-  // Takes at most 63 bytes; a value that is not a string leaves it empty.
-  if (value == nullptr || napi_get_value_string_utf8(env, value, text, sizeof text, nullptr) != napi_ok) {
-    text[0] = '\0';
+void readText(napi_env env, napi_value value, char* out, std::size_t capacity) {
+  if (capacity == 0) return;
+  if (value == nullptr || napi_get_value_string_utf8(env, value, out, capacity, nullptr) != napi_ok) {
+    out[0] = '\0';
   }
-  return parseHandleText(text);
 }
 
 namespace {
@@ -52,12 +48,6 @@ napi_value makeDouble(napi_env env, double value) {
 napi_value makeNull(napi_env env) {
   napi_value result = nullptr;
   return napi_get_null(env, &result) == napi_ok ? result : nullptr;
-}
-
-napi_value makeHandleText(napi_env env, std::uint64_t handle) {
-  char text[kHandleTextCapacity] = {};
-  printHandleText(handle, text);
-  return makeString(env, text);
 }
 
 napi_value makeObject(napi_env env) {
