@@ -74,6 +74,9 @@ std::string readRequestFile(const ServerOps& ops, const std::u16string& path) {
 }
 
 void runServer(const ServerOps& ops, const std::u16string& folder) {
+  // Held for the whole run, so that what the agent writes there cannot be
+  // sent elsewhere by renaming the folder or putting a link in its place.
+  const std::shared_ptr<void> held = ops.holdFolder ? ops.holdFolder(folder) : nullptr;
   writeServerMarkers(ops, folder);
   const std::u16string readyPath = pathIn(ops, folder, u"ready");
   uint32_t idleStart = ops.tickCount();

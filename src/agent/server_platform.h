@@ -10,9 +10,7 @@
 // loop runs against the real system (server_platform_win.cpp,
 // server_platform_posix.cpp) or against a stand-in clock and files in tests.
 
-// An open file; the deleter closes it (std::fclose unless a test says
-// otherwise), which is when buffered content reaches the disk.
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+#include "plain_file.h"
 
 // One entry of a directory search: its (long) name and last-write time in
 // the platform's units.
@@ -39,8 +37,14 @@ struct ServerOps {
   // Raw bytes, shared for reading and writing with other processes; null
   // when the file cannot be opened.
   std::function<FilePtr(const std::u16string& path)> openForReading;
-  // Created or truncated, raw bytes, shared the same way; null on failure.
+  // Created or truncated, raw bytes, shared the same way, and only where
+  // the path names nothing or a plain file (createPlainFile); null on
+  // failure.
   std::function<FilePtr(const std::u16string& path)> openForWriting;
+  // Keeps the folder from being renamed, deleted or swapped for a link for
+  // as long as the returned hold lives; null when it cannot be held. Left
+  // empty where holding a folder open does not stop that.
+  std::function<std::shared_ptr<void>(const std::u16string& folder)> holdFolder;
   // Milliseconds, wrapping at 2^32.
   std::function<uint32_t()> tickCount;
   std::function<void(uint32_t milliseconds)> sleep;

@@ -105,10 +105,6 @@ std::optional<DirectoryEntry> findFile(const std::u16string& pattern, const Entr
   return std::nullopt;
 }
 
-FilePtr openFile(const std::u16string& path, const char* mode) {
-  return FilePtr(std::fopen(toUtf8(path).c_str(), mode), std::fclose);
-}
-
 // A folder cannot be opened as a file on Windows; here open() would take it,
 // so it is refused the same way.
 FilePtr openForReading(const std::u16string& path) {
@@ -128,7 +124,8 @@ ServerOps platformServerOps() {
   ops.findFile = findFile;
   ops.deleteFile = [](const std::u16string& path) { return unlink(toUtf8(path).c_str()) == 0; };
   ops.openForReading = openForReading;
-  ops.openForWriting = [](const std::u16string& path) { return openFile(path, "wb"); };
+  ops.openForWriting = createPlainFile;
+  // A folder held open here can still be renamed, so nothing is held.
   ops.tickCount = [] {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

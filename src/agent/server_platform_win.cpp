@@ -38,6 +38,15 @@ FilePtr openShared(const std::u16string& path, const wchar_t* mode) {
   return FilePtr(_wfsopen(wide(path), mode, _SH_DENYNO), fclose);
 }
 
+// Open with read access to its listing and without delete sharing: while
+// the handle lives, the folder cannot be renamed or removed.
+std::shared_ptr<void> holdFolder(const std::u16string& folder) {
+  const HANDLE opened = CreateFileW(wide(folder), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return nullptr;
+  return std::shared_ptr<void>(opened, [](HANDLE handle) { CloseHandle(handle); });
+}
+
 }  // namespace
 
 ServerOps platformServerOps() {
@@ -46,7 +55,8 @@ ServerOps platformServerOps() {
   ops.findFile = findFile;
   ops.deleteFile = [](const std::u16string& path) { return DeleteFileW(wide(path)) != 0; };
   ops.openForReading = [](const std::u16string& path) { return openShared(path, L"rb"); };
-  ops.openForWriting = [](const std::u16string& path) { return openShared(path, L"wb"); };
+  ops.openForWriting = createPlainFile;
+  ops.holdFolder = holdFolder;
   ops.tickCount = [] { return static_cast<uint32_t>(GetTickCount()); };
   ops.sleep = [](uint32_t milliseconds) { Sleep(milliseconds); };
   ops.currentProcessId = [] { return static_cast<uint32_t>(GetCurrentProcessId()); };

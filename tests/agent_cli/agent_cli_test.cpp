@@ -387,6 +387,17 @@ TEST_F(AgentCli, LongerOldFileIsReplacedWhole) {
   EXPECT_EQ(readFile(inWork(L"r.json")), kSuccess);
 }
 
+// A hard link planted at the result path would send the document into the
+// file it shares: nothing is written, and the exit code is the action's.
+TEST_F(AgentCli, HardLinkAtTheResultPathIsNotWrittenThrough) {
+  writeFile(inWork(L"victim"), "precious");
+  ASSERT_TRUE(CreateHardLinkW(inWork(L"r.json").c_str(), inWork(L"victim").c_str(), nullptr));
+  EXPECT_EQ(run({L"--payloadBase64", successPayload(), L"--resultFile", inWork(L"r.json")}).exitCode, 0u);
+  EXPECT_EQ(run({L"--resultFile", inWork(L"r.json")}).exitCode, 1u);
+  EXPECT_EQ(readFile(inWork(L"victim")), "precious");
+  EXPECT_EQ(readFile(inWork(L"r.json")), "precious");
+}
+
 // The host may already hold the result file open for reading and writing.
 TEST_F(AgentCli, WritesAFileThatAnotherProcessHoldsOpen) {
   const std::wstring path = inWork(L"r.json");

@@ -153,6 +153,34 @@ TEST(WriteServerMarkers, WritesThisProcessId) {
   EXPECT_EQ(folder.read("pid"), std::to_string(getpid()));
 }
 
+// Links planted under the marker names are not written through, whichever
+// kind; a marker that names a plain file is still written.
+TEST(WriteServerMarkers, LinksPlantedUnderTheirNamesAreNotWrittenThrough) {
+  const struct {
+    bool readySymbolic;  // else a hard link
+    bool pidPlanted;
+  } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.write("victim", "precious");
+    if (c.readySymbolic) {
+      ASSERT_EQ(symlink(folder.at("victim").c_str(), folder.at("ready").c_str()), 0);
+    } else {
+      ASSERT_EQ(link(folder.at("victim").c_str(), folder.at("ready").c_str()), 0);
+    }
+    if (c.pidPlanted) {
+      ASSERT_EQ(symlink(folder.at("elsewhere").c_str(), folder.at("pid").c_str()), 0);
+    }
+    writeServerMarkers(folder.wide());
+    EXPECT_EQ(folder.read("victim"), "precious") << c.readySymbolic;
+    EXPECT_EQ(folder.read("ready"), "precious") << "still the planted link";
+    EXPECT_FALSE(folder.has("elsewhere"));
+    if (!c.pidPlanted) {
+      EXPECT_EQ(folder.read("pid"), std::to_string(getpid()));
+    }
+  }
+}
+
 TEST(WriteServerMarkers, MissingFolderIsNotCreated) {
   TempFolder folder;
   writeServerMarkers(folder.wide() + u"/missing");

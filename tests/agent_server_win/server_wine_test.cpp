@@ -227,6 +227,37 @@ TEST_F(ServedFolder, RequestHeldWithoutSharingIsServedOnceReleased) {
   quit();
 }
 
+// Markers and results are not written through hard links planted under
+// their names, and the served folder cannot be renamed away while served.
+TEST(ServerLinks, NothingIsWrittenThroughPlantedLinksAndTheFolderStays) {
+  const fs::path root = fs::path(windowsPath(WORK_DIR)) / "links";
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  const fs::path folder = root / "served";
+  fs::create_directories(folder);
+  std::ofstream(root / "victim", std::ios::binary) << "precious";
+  ASSERT_TRUE(CreateHardLinkW((folder / "pid").c_str(), (root / "victim").c_str(), nullptr));
+  ASSERT_TRUE(CreateHardLinkW((folder / "result-1.json").c_str(), (root / "victim").c_str(), nullptr));
+
+  Agent agent = startAgent(folder.wstring());
+  ASSERT_TRUE(agent.process);
+  ASSERT_TRUE(waitFor([&] { return readAll(folder / "ready") == "1"; })) << "a plain marker is still written";
+  EXPECT_FALSE(MoveFileW(folder.c_str(), (root / "moved").c_str())) << "the served folder was renamed";
+  EXPECT_FALSE(fs::exists(root / "moved"));
+
+  std::ofstream(folder / "staging-1", std::ios::binary) << R"({"action":"hide-window","hwnd":"0"})";
+  ASSERT_TRUE(MoveFileW((folder / "staging-1").c_str(), (folder / "request-1.json").c_str()));
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(folder / "request-1.json"); }));
+  std::ofstream(folder / "staging-q", std::ios::binary) << R"({"action":"quit"})";
+  ASSERT_TRUE(MoveFileW((folder / "staging-q").c_str(), (folder / "request-q.json").c_str()));
+  ASSERT_TRUE(hasEnded(agent));
+  EXPECT_EQ(exitCode(agent), 0u);
+  EXPECT_EQ(readAll(folder / "result-q.json"), successResult());
+  EXPECT_EQ(readAll(root / "victim"), "precious");
+  EXPECT_TRUE(MoveFileW(folder.c_str(), (root / "moved").c_str())) << "released when the server ends";
+  fs::remove_all(root, ignored);
+}
+
 // Ending itself would leave the request unanswered and "ready" standing
 // for a dead server; its own priority may still be set.
 TEST_F(ServedFolder, NeverEndsItself) {
