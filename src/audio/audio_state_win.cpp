@@ -32,11 +32,6 @@ const ComOps& systemComOps() {
   return ops;
 }
 
-AudioState& processAudioState() {
-  static AudioState* state = new AudioState();
-  return *state;
-}
-
 bool initializeAudio(AudioState& state, const ComOps& ops) {
   ops.trace(line("initialize() called"));
   if (state.comInitialized) {

@@ -1,6 +1,6 @@
 #pragma once
-// The addon's process-wide audio state and the two operations that build
-// it up and give it back. COM calls go through ComOps so that tests can
+// An environment's audio state and the two operations that build it up
+// and give it back. COM calls go through ComOps so that tests can
 // put stand-ins in their place.
 #include <windows.h>
 #include <audiopolicy.h>
@@ -28,10 +28,6 @@ struct ComOps {
 
 // Real COM; trace lines to standard output, not flushed.
 const ComOps& systemComOps();
-
-// The one state of the process. Never destroyed: at process exit nothing
-// may be released under the loader lock.
-AudioState& processAudioState();
 
 bool initializeAudio(AudioState& state, const ComOps& ops);
 

@@ -2,15 +2,16 @@
 //
 // Four unnamed functions on the exports object. Arguments are checked by
 // count, then by type, before anything is converted or touched; a bad call
-// leaves a TypeError pending and does nothing else.
+// leaves a TypeError pending and does nothing else. Each JavaScript
+// environment (the main thread, each worker) has an audio state of its own.
 #include <napi.h>
-
-#include "module_entry.h"
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "audio_state_win.h"
+#include "environment_state.h"
+#include "module_entry.h"
 #include "session_walk_win.h"
 
 namespace {
@@ -36,12 +37,22 @@ bool checkArguments(const Napi::CallbackInfo& info,
   return false;
 }
 
+// The calling environment's state; null only when it could not be attached
+// at load, and then every call answers as in Idle.
+AudioState* stateOf(const Napi::CallbackInfo& info) { return environmentState<AudioState>(info.Env()); }
+
+IMMDeviceEnumerator* enumeratorOf(const Napi::CallbackInfo& info) {
+  AudioState* state = stateOf(info);
+  return state == nullptr ? nullptr : state->deviceEnumerator.Get();
+}
+
 Napi::Value initializeAudioCall(const Napi::CallbackInfo& info) {
-  return Napi::Boolean::New(info.Env(), initializeAudio(processAudioState(), systemComOps()));
+  AudioState* state = stateOf(info);
+  return Napi::Boolean::New(info.Env(), state != nullptr && initializeAudio(*state, systemComOps()));
 }
 
 Napi::Value cleanupAudioCall(const Napi::CallbackInfo& info) {
-  cleanupAudio(processAudioState(), systemComOps());
+  if (AudioState* state = stateOf(info)) cleanupAudio(*state, systemComOps());
   return info.Env().Undefined();
 }
 
@@ -49,37 +60,26 @@ Napi::Value muteProcessCall(const Napi::CallbackInfo& info) {
   if (!checkArguments(info, {napi_number, napi_boolean})) return info.Env().Undefined();
   const uint32_t processId = info[0].As<Napi::Number>().Uint32Value();
   const bool mute = info[1].As<Napi::Boolean>().Value();
-  const bool result =
-      muteProcessSessions(processAudioState().deviceEnumerator.Get(), processId, mute);
-  return Napi::Boolean::New(info.Env(), result);
+  return Napi::Boolean::New(info.Env(), muteProcessSessions(enumeratorOf(info), processId, mute));
 }
 
 Napi::Value hasActiveAudioSessionCall(const Napi::CallbackInfo& info) {
   if (!checkArguments(info, {napi_number})) return info.Env().Undefined();
   const uint32_t processId = info[0].As<Napi::Number>().Uint32Value();
-  const bool result = processHasSession(processAudioState().deviceEnumerator.Get(), processId);
-  return Napi::Boolean::New(info.Env(), result);
+  return Napi::Boolean::New(info.Env(), processHasSession(enumeratorOf(info), processId));
 }
 
-// Registrations whose environment has not ended. The state is given back
-// when the last one ends, on that environment's thread: the end of the
-// process comes too late for COM (loader lock). Each registration passes
-// its own number to the hook, as an environment may load the module more
-// than once and Node refuses a hook registered twice with the same data.
-uintptr_t registrations = 0;
-unsigned liveRegistrations = 0;
-
-void registrationEnded(void*) {
-  if (--liveRegistrations == 0) cleanupAudio(processAudioState(), systemComOps());
-}
+// At the end of the environment, on its own thread: COM references belong
+// to that thread's apartment, and the end of the process comes too late
+// for COM (loader lock).
+void releaseAudioState(AudioState& state) { cleanupAudio(state, systemComOps()); }
 
 Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
   exports.Set("initializeAudio", Napi::Function::New(env, initializeAudioCall));
   exports.Set("cleanupAudio", Napi::Function::New(env, cleanupAudioCall));
   exports.Set("muteProcess", Napi::Function::New(env, muteProcessCall));
   exports.Set("hasActiveAudioSession", Napi::Function::New(env, hasActiveAudioSessionCall));
-  void* token = reinterpret_cast<void*>(++registrations);
-  if (napi_add_env_cleanup_hook(env, registrationEnded, token) == napi_ok) ++liveRegistrations;
+  attachEnvironmentState<AudioState, releaseAudioState>(env);
   return exports;
 }
 

@@ -12,16 +12,17 @@ const path = require('node:path');
 const addonPath = path.join(process.env.ADDON_DIR, 'volume_bridge.node');
 let runs = 0;
 
-// body: function source taking (addon) and returning a JSON-able value;
-// preamble: statements run before the addon is loaded.
+// body: function source taking (addon) and returning a JSON-able value, or
+// a promise of one; preamble: statements run before the addon is loaded.
 function runInHost(body, preamble = '') {
   const base = path.join(os.tmpdir(), `volume-bridge-${process.pid}-${runs++}`);
   const stdoutFile = `${base}.out`;
   const resultFile = `${base}.json`;
   const script = `${preamble}
     const addon = require(${JSON.stringify(addonPath)});
-    const value = (${body})(addon);
-    require('node:fs').writeFileSync(${JSON.stringify(resultFile)}, JSON.stringify(value));`;
+    Promise.resolve((${body})(addon)).then((value) => {
+      require('node:fs').writeFileSync(${JSON.stringify(resultFile)}, JSON.stringify(value));
+    });`;
   const out = fs.openSync(stdoutFile, 'w');
   let child;
   try {

@@ -1,7 +1,9 @@
 // Test addon: puts test-made Core Audio objects behind the device
 // enumerator class of the calling process, so that volume_bridge, loaded in
 // the same host, walks sessions that Wine cannot provide. The class object
-// is registered with COM in this process only.
+// is registered with COM in this process only, once for all threads; each
+// thread that installs gets a machine of fakes of its own, and COM hands
+// every thread its own thread's fakes.
 //
 //   install(targetPid[, reportFile])
 //                       COM on this thread, and the class object registered;
@@ -17,7 +19,7 @@
 #include <node_api.h>
 
 #include <fstream>
-#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,15 @@
 
 namespace {
 
+struct Installed {
+  FakeAudioSystem audio;
+  std::string reportFile;
+};
+// This thread's fakes; they live until the host ends, which is soon.
+thread_local Installed* installed = nullptr;
+
 class Factory final : public IClassFactory {
  public:
-  explicit Factory(FakeDeviceEnumerator* made) : made_(made) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (IsEqualGUID(iid, __uuidof(IUnknown)) || IsEqualGUID(iid, __uuidof(IClassFactory))) {
       AddRef();
@@ -44,22 +52,45 @@ class Factory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     *out = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return made_->QueryInterface(iid, out);
+    if (installed == nullptr) return E_UNEXPECTED;
+    return installed->audio.enumerator.QueryInterface(iid, out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
-  FakeDeviceEnumerator* made_;
   ULONG refs_ = 1;
 };
 
-struct Installed {
-  FakeAudioSystem audio;
-  std::unique_ptr<Factory> factory;
+// The one registration of the process, shared by the installing threads:
+// the first makes it, the last to leave revokes it.
+struct Registration {
+  std::mutex lock;
+  Factory factory;
   DWORD cookie = 0;
-  std::string reportFile;
+  int users = 0;
 };
-Installed* installed = nullptr;  // lives until uninstall; the host is short-lived
+Registration& registration() {
+  static Registration* instance = new Registration();
+  return *instance;
+}
+
+HRESULT registerFactory() {
+  Registration& r = registration();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.users == 0) {
+    const HRESULT hr = CoRegisterClassObject(core_audio::CLSID_MMDeviceEnumerator, &r.factory,
+                                             CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &r.cookie);
+    if (FAILED(hr)) return hr;
+  }
+  ++r.users;
+  return S_OK;
+}
+
+void revokeFactory() {
+  Registration& r = registration();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (--r.users == 0) CoRevokeClassObject(r.cookie);
+}
 
 napi_value stringArray(napi_env env, const std::vector<std::string>& items) {
   napi_value array;
@@ -78,7 +109,7 @@ napi_value stringArray(napi_env env, const std::vector<std::string>& items) {
 void report(void*) {
   std::ofstream out(installed->reportFile, std::ios::binary);
   for (const std::string& entry : installed->audio.unbalancedReferences()) out << entry << '\n';
-  CoRevokeClassObject(installed->cookie);
+  revokeFactory();
   CoUninitialize();
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (hr == S_OK) out << "COM balanced\n";
@@ -108,13 +139,9 @@ napi_value install(napi_env env, napi_callback_info info) {
   audio.addSession(headset, "headset/other muted", target + 2).muted = TRUE;
   audio.addSession(headset, "headset/target", target);
   audio.addSession(headset, "headset/highest id", 0xFFFFFFFFu);
-  installed->factory = std::make_unique<Factory>(&audio.enumerator);
 
   HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  if (SUCCEEDED(hr)) {
-    hr = CoRegisterClassObject(core_audio::CLSID_MMDeviceEnumerator, installed->factory.get(),
-                               CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &installed->cookie);
-  }
+  if (SUCCEEDED(hr)) hr = registerFactory();
   napi_value result;
   napi_get_boolean(env, SUCCEEDED(hr), &result);
   return result;
@@ -135,7 +162,7 @@ napi_value enumerations(napi_env env, napi_callback_info) {
 }
 
 napi_value uninstall(napi_env env, napi_callback_info) {
-  CoRevokeClassObject(installed->cookie);
+  revokeFactory();
   CoUninitialize();
   napi_value undefined;
   napi_get_undefined(env, &undefined);
