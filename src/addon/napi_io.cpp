@@ -55,6 +55,12 @@ napi_value makeObject(napi_env env) {
   return napi_create_object(env, &result) == napi_ok ? result : nullptr;
 }
 
+napi_value makeFunction(napi_env env, const char* name, napi_callback callback) {
+  napi_value result = nullptr;
+  return napi_create_function(env, name, NAPI_AUTO_LENGTH, callback, nullptr, &result) == napi_ok ? result
+                                                                                                 : nullptr;
+}
+
 void setProperty(napi_env env, napi_value object, const char* name, napi_value value) {
   if (object != nullptr && value != nullptr) napi_set_named_property(env, object, name, value);
 }

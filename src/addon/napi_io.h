@@ -32,5 +32,7 @@ napi_value makeUint32(napi_env env, std::uint32_t value);
 napi_value makeDouble(napi_env env, double value);
 napi_value makeNull(napi_env env);
 napi_value makeObject(napi_env env);
+// A function whose `name` is the given name.
+napi_value makeFunction(napi_env env, const char* name, napi_callback callback);
 // Sets the property only when both the object and the value exist.
 void setProperty(napi_env env, napi_value object, const char* name, napi_value value);

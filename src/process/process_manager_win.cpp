@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "handle_io.h"
+#include "handle_record.h"
 #include "napi_io.h"
 
 namespace {
@@ -116,12 +118,12 @@ napi_value showWindow(napi_env env, napi_callback_info info) {
   return makeBool(env, ShowWindow(window, readInt32(env, args[1])) != 0);
 }
 
-// IsWindow, IsWindowVisible, IsHungAppWindow, CloseHandle: true exactly
-// when the call returns nonzero.
-template <typename Handle, BOOL(WINAPI* Call)(Handle)>
-napi_value handleFlag(napi_env env, napi_callback_info info) {
+// IsWindow, IsWindowVisible, IsHungAppWindow: true exactly when the call
+// returns nonzero.
+template <BOOL(WINAPI* Call)(HWND)>
+napi_value windowFlag(napi_env env, napi_callback_info info) {
   const auto args = readArgs<1>(env, info);
-  return makeBool(env, Call(fromValue<Handle>(readHandle(env, args[0]))) != 0);
+  return makeBool(env, Call(toWindow(readHandle(env, args[0]))) != 0);
 }
 
 napi_value getWindowText(napi_env env, napi_callback_info info) {
@@ -171,8 +173,20 @@ napi_value openProcess(napi_env env, napi_callback_info info) {
   const DWORD access = readUint32(env, args[0]);
   const BOOL inherit = readBool(env, args[1]) ? TRUE : FALSE;
   const HANDLE process = OpenProcess(access, inherit, readUint32(env, args[2]));
+  if (process == nullptr) return makeNull(env);
   // The handle now belongs to the caller, who closes it with closeHandle.
-  return process == nullptr ? makeNull(env) : makeHandleText(env, handleValue(process));
+  rememberOpenedHandle(handleValue(process));
+  return makeHandleText(env, handleValue(process));
+}
+
+// Only a handle that openProcess handed out and that is still open reaches
+// CloseHandle: any other value may be one of the host's own handles.
+napi_value closeHandle(napi_env env, napi_callback_info info) {
+  const auto args = readArgs<1>(env, info);
+  const bool closed = closeOpenedHandle(readHandle(env, args[0]), [](std::uint64_t value) {
+    return CloseHandle(fromValue<HANDLE>(value)) != 0;
+  });
+  return makeBool(env, closed);
 }
 
 napi_value queryFullProcessImageName(napi_env env, napi_callback_info info) {
@@ -184,39 +198,48 @@ napi_value queryFullProcessImageName(napi_env env, napi_callback_info info) {
   return pathString(env, wide, queried);
 }
 
-napi_property_descriptor method(const char* name, napi_callback callback) {
-  return {name, nullptr, callback, nullptr, nullptr, nullptr, napi_default, nullptr};
-}
+struct Method {
+  const char* name;
+  napi_callback callback;
+};
 
 }  // namespace
 
 napi_value defineProcessManager(napi_env env) {
-  const napi_property_descriptor methods[] = {
-      method("enumWindows", enumWindows),
-      method("showWindow", showWindow),
-      method("isWindow", handleFlag<HWND, IsWindow>),
-      method("isWindowVisible", handleFlag<HWND, IsWindowVisible>),
-      method("isHungAppWindow", handleFlag<HWND, IsHungAppWindow>),
-      method("getWindowText", getWindowText),
-      method("getClassName", getClassName),
-      method("getWindowThreadProcessId", getWindowThreadProcessId),
-      method("getExecutablePath", getExecutablePath),
-      method("getWindowLongPtr", getWindowLongPtr),
-      method("getWindow", getWindow),
-      method("openProcess", openProcess),
-      method("closeHandle", handleFlag<HANDLE, CloseHandle>),
-      method("queryFullProcessImageName", queryFullProcessImageName),
+  const Method methods[] = {
+      {"enumWindows", enumWindows},
+      {"showWindow", showWindow},
+      {"isWindow", windowFlag<IsWindow>},
+      {"isWindowVisible", windowFlag<IsWindowVisible>},
+      {"isHungAppWindow", windowFlag<IsHungAppWindow>},
+      {"getWindowText", getWindowText},
+      {"getClassName", getClassName},
+      {"getWindowThreadProcessId", getWindowThreadProcessId},
+      {"getExecutablePath", getExecutablePath},
+      {"getWindowLongPtr", getWindowLongPtr},
+      {"getWindow", getWindow},
+      {"openProcess", openProcess},
+      {"closeHandle", closeHandle},
+      {"queryFullProcessImageName", queryFullProcessImageName},
   };
-  // The methods go onto the prototype as plain functions rather than as
-  // class descriptors: Node gives class methods a receiver check, and these
-  // answer the same whatever object they are called on (the prototype
-  // itself included). Attributes and order are those of the descriptors.
+  constexpr std::size_t kCount = sizeof methods / sizeof methods[0];
+  // Each method is a function made with its own name (so that stack traces
+  // name it) and set on the prototype as a value with the default
+  // attributes: not writable, enumerable or configurable, in this order.
+  // Class method descriptors would add a receiver check; these answer the
+  // same whatever object they are called on, the prototype included.
+  napi_property_descriptor descriptors[kCount] = {};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    napi_value function = makeFunction(env, methods[i].name, methods[i].callback);
+    if (function == nullptr) return nullptr;
+    descriptors[i] = {methods[i].name, nullptr, nullptr, nullptr, nullptr, function, napi_default, nullptr};
+  }
   napi_value constructor = nullptr;
   napi_value prototype = nullptr;
   if (napi_define_class(env, "ProcessManager", NAPI_AUTO_LENGTH, construct, nullptr, 0, nullptr,
                         &constructor) != napi_ok ||
       napi_get_named_property(env, constructor, "prototype", &prototype) != napi_ok ||
-      napi_define_properties(env, prototype, sizeof methods / sizeof methods[0], methods) != napi_ok) {
+      napi_define_properties(env, prototype, kCount, descriptors) != napi_ok) {
     return nullptr;
   }
   return constructor;

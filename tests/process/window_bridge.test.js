@@ -117,13 +117,14 @@ test('the module exports the ProcessManager class and nothing else', () => {
   assert.equal(ProcessManager.name, 'ProcessManager');
 });
 
-test('the prototype holds the fourteen methods in order, fixed and hidden', () => {
+test('the prototype holds the fourteen methods in order, named, fixed and hidden', () => {
   const keys = Reflect.ownKeys(ProcessManager.prototype);
   assert.deepEqual(keys.filter((k) => k !== 'constructor'), METHODS);
   assert.equal(keys.length, METHODS.length + 1);
   for (const name of METHODS) {
     const d = Object.getOwnPropertyDescriptor(ProcessManager.prototype, name);
     assert.equal(typeof d.value, 'function', name);
+    assert.equal(d.value.name, name);
     assert.deepEqual([d.writable, d.enumerable, d.configurable], [false, false, false], name);
     assert.equal(Object.hasOwn(ProcessManager, name), false, `${name} is not static`);
   }
@@ -347,6 +348,47 @@ test('openProcess hands out a handle that stays open until closeHandle', () => {
     assert.equal(pm.openProcess(...args), null, JSON.stringify(args));
   }
   assert.equal(pm.closeHandle(''), false);
+});
+
+test('closeHandle closes only what openProcess handed out and has not closed', async () => {
+  // Small values (the host's own handles among them), pseudo handles and
+  // texts that read as 0: none reaches the platform, so the host's own
+  // handles stay open and it goes on working.
+  const foreign = ['', '0', '-1', '-2', 'FFFFFFFFFFFFFFFF', 'FFFFFFFFFFFFFFFE', 'xyz',
+    ...Array.from({ length: 0x800 / 4 }, (_, i) => hex(4 * (i + 1)))];
+  for (const text of foreign) assert.equal(pm.closeHandle(text), false, text);
+  assert.equal(pm.closeHandle(), false);
+  assert.equal(await fs.promises.readFile(__filename, 'utf8'), fs.readFileSync(__filename, 'utf8'));
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.equal(await exitCodeOf(PROBE_EXE, []), 0, 'the host still starts programs');
+
+  // A handle is open until the one closeHandle that closes it, whatever
+  // instance or receiver passes it and however its text is written.
+  const handle = pm.openProcess(QUERY_LIMITED, false, fixture.pid);
+  assert.equal(new ProcessManager().queryFullProcessImageName(handle, 0).toLowerCase(), FIXTURE_EXE.toLowerCase());
+  assert.equal(ProcessManager.prototype.closeHandle.call({}, `0x${handle.toLowerCase()}`), true);
+  assert.equal(pm.closeHandle(handle), false, 'closed once');
+});
+
+test('a handle opened in a worker is closed from the main thread, once', async () => {
+  const { Worker } = require('node:worker_threads');
+  const source = `
+    const { workerData, parentPort } = require('node:worker_threads');
+    const { ProcessManager } = require(workerData.addon);
+    parentPort.postMessage(new ProcessManager().openProcess(${QUERY_LIMITED}, false, workerData.pid));`;
+  const handle = await new Promise((resolve, reject) => {
+    const worker = new Worker(source, {
+      eval: true, workerData: { addon: path.join(process.env.ADDON_DIR, 'window_bridge.node'), pid: fixture.pid },
+    });
+    let posted;
+    worker.on('message', (m) => { posted = m; });
+    worker.on('error', reject);
+    worker.on('exit', () => resolve(posted));
+  });
+  assert.match(handle, /^[0-9A-F]{16}$/);
+  assert.equal(pm.queryFullProcessImageName(handle, 0).toLowerCase(), FIXTURE_EXE.toLowerCase(), 'still open');
+  assert.equal(pm.closeHandle(handle), true);
+  assert.equal(pm.closeHandle(handle), false);
 });
 
 test('openProcess makes an inheritable handle only for the boolean true', async () => {
