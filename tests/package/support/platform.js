@@ -1,0 +1,86 @@
+'use strict';
+// What differs between platforms in the package tests: the program whose
+// windows they act on, and a process they may end. Everything else in the
+// tests goes through the package alone.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function hexHandle(value) {
+  return BigInt(value).toString(16).toUpperCase().padStart(16, '0');
+}
+
+// A program with windows of its own: { pid, windows: { main, second,
+// hidden, destroyed } (handle texts in addon form), stop() }.
+async function startWindowFixture() {
+  if (process.platform !== 'win32') throw new Error(`no window fixture for ${process.platform} yet`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-fixture-'));
+  const infoFile = path.join(dir, 'info.json');
+  const child = spawn(path.join(process.env.FIXTURE_DIR, 'window_fixture.exe'), [infoFile], { stdio: 'ignore' });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  try {
+    for (let waited = 0; !fs.existsSync(infoFile); waited += 50) {
+      if (waited > 30000 || child.exitCode !== null) throw new Error(`window fixture did not start (exit ${child.exitCode})`);
+      await sleep(50);
+    }
+    const info = JSON.parse(fs.readFileSync(infoFile, 'utf8'));
+    const windows = Object.fromEntries(Object.entries(info.windows).map(([k, v]) => [k, hexHandle(v)]));
+    return {
+      pid: info.pid,
+      windows,
+      stop: async () => {
+        child.kill();
+        await exited;
+      },
+    };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A process that does nothing until it is ended: { pid, exited, stop() }.
+async function startIdleProcess() {
+  const child = spawn(process.execPath, ['-e', 'setTimeout(() => {}, 600000)'], { stdio: 'ignore' });
+  await new Promise((resolve, reject) => {
+    child.once('spawn', resolve);
+    child.once('error', reject);
+  });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    pid: child.pid,
+    exited,
+    stop: async () => {
+      child.kill();
+      await exited;
+    },
+  };
+}
+
+// Runs the host (this very executable) on a script with its output going
+// to files, which the Windows host needs under Wine; resolves to
+// { code, stdout, stderr }.
+function runHost(args, { cwd, env } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-host-'));
+  const outFile = path.join(dir, 'stdout');
+  const errFile = path.join(dir, 'stderr');
+  const out = fs.openSync(outFile, 'w');
+  const err = fs.openSync(errFile, 'w');
+  const child = spawn(process.execPath, args, { cwd, env: env || process.env, stdio: ['ignore', out, err] });
+  return new Promise((resolve, reject) => {
+    child.once('error', reject);
+    child.once('exit', (code) => resolve(code));
+  }).then((code) => ({
+    code,
+    stdout: fs.readFileSync(outFile, 'utf8'),
+    stderr: fs.readFileSync(errFile, 'utf8'),
+  })).finally(() => {
+    fs.closeSync(out);
+    fs.closeSync(err);
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+}
+
+module.exports = { sleep, startWindowFixture, startIdleProcess, runHost };
