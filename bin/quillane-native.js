@@ -3,6 +3,7 @@
 // quillane-native: checks a machine by hand with the package's own calls.
 // Readable output by default, one JSON value with --json; exit code 0 when
 // the command did what it was asked, 1 otherwise.
+const { spawn } = require('node:child_process');
 const native = require('..');
 
 const USAGE = `Usage: quillane-native <command> [options]
@@ -91,22 +92,38 @@ async function agentCommand(request, what, options) {
   return { ok: result.success, output: options.json ? result : describeResult(result, what) };
 }
 
-function muteCommand(pid, mute, options) {
+// volume_bridge writes trace lines to standard output, which would break
+// the one JSON value of --json: the audio work runs in a child of this
+// host whose output goes where it may.
+const AUDIO_WORKER = '--audio-worker';
+const AUDIO_UNAVAILABLE = 3;
+
+function audioWorker(pid, mute) {
   const audio = native.audio;
   if (!audio.initializeAudio()) {
     audio.cleanupAudio();
-    const message = 'audio services are not available';
-    return { ok: false, output: options.json ? { success: false, pid, mute, message } : message };
+    return AUDIO_UNAVAILABLE;
   }
   try {
-    const done = audio.muteProcess(pid, mute);
-    const text = done
-      ? `${mute ? 'muted' : 'unmuted'} process ${pid}`
-      : `no audio session of process ${pid} took the change`;
-    return { ok: done, output: options.json ? { success: done, pid, mute } : text };
+    return audio.muteProcess(pid, mute) ? 0 : 1;
   } finally {
     audio.cleanupAudio();
   }
+}
+
+function muteCommand(pid, mute, options) {
+  const child = spawn(process.execPath, [__filename, AUDIO_WORKER, String(pid), mute ? '1' : '0'],
+    { stdio: ['ignore', options.json ? 'ignore' : 'inherit', 'inherit'], windowsHide: true });
+  return new Promise((resolve, reject) => {
+    child.once('error', reject);
+    child.once('exit', (code) => {
+      const done = code === 0;
+      const message = code === AUDIO_UNAVAILABLE ? 'audio services are not available'
+        : done ? `${mute ? 'muted' : 'unmuted'} process ${pid}`
+          : `no audio session of process ${pid} took the change`;
+      resolve({ ok: done, output: options.json ? { success: done, pid, mute, message } : message });
+    });
+  });
 }
 
 function autostartCommand(words, options) {
@@ -148,25 +165,34 @@ function print(stream, value, json) {
   stream.write(json ? `${JSON.stringify(value)}\n` : `${value}\n`);
 }
 
-async function main(argv) {
+// Runs one command line; resolves to the exit code.
+async function main(argv, stdout = process.stdout, stderr = process.stderr) {
   let json = argv.includes('--json');
   try {
     const { options, words } = parseArgs(argv);
     json = options.json;
     if (options.help) {
-      print(process.stdout, USAGE, false);
+      print(stdout, USAGE, false);
       return 0;
     }
     const { ok, output } = await run(words, options);
-    print(process.stdout, output, json);
+    print(stdout, output, json);
     return ok ? 0 : 1;
   } catch (error) {
     const usage = error instanceof UsageError;
     const message = usage ? `${error.message}\n\n${USAGE}` : error.message;
-    if (json) print(process.stdout, { success: false, error: error.message, ...(error.code ? { code: error.code } : {}) }, true);
-    else print(process.stderr, `quillane-native: ${message}`, false);
+    if (json) print(stdout, { success: false, error: error.message, ...(error.code ? { code: error.code } : {}) }, true);
+    else print(stderr, `quillane-native: ${message}`, false);
     return 1;
   }
 }
 
-main(process.argv.slice(2)).then((code) => { process.exitCode = code; });
+module.exports = { main };
+
+if (require.main === module) {
+  if (process.argv[2] === AUDIO_WORKER) {
+    process.exitCode = audioWorker(Number(process.argv[3]), process.argv[4] === '1');
+  } else {
+    main(process.argv.slice(2)).then((code) => { process.exitCode = code; });
+  }
+}

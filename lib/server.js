@@ -18,8 +18,12 @@ const prebuilds = require('./prebuilds');
 // runs while answers are awaited and a slow one keeps an eye on the agent
 // otherwise.
 const BUSY_POLL_MS = 10;
+const MAX_BUSY_POLL_MS = 100;
+const DIRECT_LOOKS = 4;  // answers looked up by name; beyond, the folder is listed
 const IDLE_POLL_MS = 250;
-const PID_CHECK_MS = 250;
+const LIVENESS_CHECK_MS = 250;
+// How long an answer nobody awaits any more is looked for, to delete it.
+const FORGET_MS = 60000;
 const READY_POLL_MS = 20;
 // After "ready" goes, an agent the package started has this long to exit
 // and tell its exit code.
@@ -30,6 +34,15 @@ const DEFAULT_SEND_TIMEOUT_MS = 30000;
 const DEFAULT_CLOSE_TIMEOUT_MS = 10000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function exists(file) {
+  try {
+    await fsp.access(file);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 async function readIfThere(file) {
   try {
@@ -86,12 +99,15 @@ class AgentServer extends EventEmitter {
   #endSeen = 0;    // the generation whose end has been handled
 
   #pending = new Map();  // id -> { resolve, reject, timer }
-  #forget = new Set();   // result files nobody awaits any more
+  #forget = new Map();   // id -> until when its result file is looked for
+  #hinted = new Set();   // ids a change notification named
+  #hintQueued = false;
   #timer = null;
   #timerDue = Infinity;
   #ticking = false;
-  #again = false;
-  #lastPidCheck = 0;
+  #againFull = false;
+  #againHints = false;
+  #lastLivenessCheck = 0;
   #watcher = null;
 
   static async start(options = {}) {
@@ -183,6 +199,7 @@ class AgentServer extends EventEmitter {
       const timer = setTimeout(() => this.#timedOut(id, timeoutMs), timeoutMs);
       this.#pending.set(id, { resolve, reject, timer });
     });
+    answer.catch(() => {});  // it may settle before the caller holds it
     let staging = null;
     try {
       staging = await dropRequest(this.#folder, `request-${id}.json`, bytes);
@@ -243,11 +260,13 @@ class AgentServer extends EventEmitter {
     this.#settle(id, null, timeoutError('an answer from action_agent', timeoutMs));
     // Taken back if the agent has not picked it up yet; otherwise its
     // late answer is deleted when it comes.
-    this.#forget.add(id);
+    this.#forgetResult(id);
     await fsp.rm(path.join(this.#folder, `request-${id}.json`), { force: true }).catch(() => {});
   }
 
-  // Folder scanning: answers, and the signs of the agent's end.
+  // Folder scanning: answers, and the signs of the agent's end. A change
+  // notification brings a look at the file it names at once; the poll is
+  // the floor, since watchers miss events.
   #schedule(delay) {
     const due = Date.now() + delay;
     if (this.#timer !== null && this.#timerDue <= due) return;
@@ -256,68 +275,111 @@ class AgentServer extends EventEmitter {
     this.#timer = setTimeout(() => {
       this.#timer = null;
       this.#timerDue = Infinity;
-      this.#tick();
+      this.#run(true);
     }, delay);
     // Idle watching must not keep the host alive; awaited answers do.
     if (this.#pending.size === 0 && this.#state !== 'closing') this.#timer.unref();
   }
 
-  async #tick() {
+  #hint(id) {
+    this.#hinted.add(id);
+    if (this.#hintQueued) return;
+    this.#hintQueued = true;
+    setImmediate(() => {
+      this.#hintQueued = false;
+      this.#run(false);
+    });
+  }
+
+  // The poll slows down as more answers are awaited: one look at the folder
+  // serves them all, and the agent answers one at a time anyway.
+  #pollPeriod() {
+    if (this.#pending.size === 0 && this.#state !== 'closing') return IDLE_POLL_MS;
+    return Math.min(MAX_BUSY_POLL_MS, BUSY_POLL_MS * Math.ceil(Math.max(1, this.#pending.size) / DIRECT_LOOKS));
+  }
+
+  async #run(full) {
     if (this.#ticking) {
-      this.#again = true;
+      if (full) this.#againFull = true;
+      else this.#againHints = true;
       return;
     }
     this.#ticking = true;
     try {
-      do {
-        this.#again = false;
-        await this.#scan();
-      } while (this.#again);
+      let pass = full;
+      for (;;) {
+        await this.#scan(pass);
+        if (this.#againFull) pass = true;
+        else if (this.#againHints) pass = false;
+        else break;
+        this.#againFull = false;
+        this.#againHints = false;
+      }
     } finally {
       this.#ticking = false;
     }
-    if (this.#state === 'running' || this.#state === 'closing' || this.#pending.size > 0) {
-      this.#schedule(this.#pending.size > 0 || this.#state === 'closing' ? BUSY_POLL_MS : IDLE_POLL_MS);
+    if (full && this.#state !== 'closed' &&
+        (this.#state === 'running' || this.#state === 'closing' || this.#pending.size > 0 || this.#forget.size > 0)) {
+      this.#schedule(this.#pollPeriod());
     }
   }
 
-  async #scan() {
+  async #scan(full) {
+    const ids = new Set(this.#hinted);
+    this.#hinted.clear();
+    if (full) for (const id of await this.#awaitedIds()) ids.add(id);
+    for (const id of ids) await this.#collect(id);
+    if (!full || (this.#state !== 'running' && this.#state !== 'closing')) return;
+    if (Date.now() - this.#lastLivenessCheck < LIVENESS_CHECK_MS) return;
+    this.#lastLivenessCheck = Date.now();
+    const generation = this.#generation;
+    if (!(await exists(path.join(this.#folder, 'ready')))) {
+      await this.#readyGone(generation);
+    } else if (this.#pid !== null && !isAlive(this.#pid)) {
+      this.#agentEnded(generation, null);
+    }
+  }
+
+  // The ids whose result file may be there: each one looked up by name
+  // while they are few, else those a listing of the folder shows.
+  async #awaitedIds() {
+    const wanted = [...this.#pending.keys(), ...this.#forget.keys()];
+    if (wanted.length <= DIRECT_LOOKS) return wanted;
     let names;
     try {
       names = await fsp.readdir(this.#folder);
     } catch {
-      names = [];
+      return [];
     }
-    await this.#collect(names);
-    if (this.#state !== 'running' && this.#state !== 'closing') return;
-    const generation = this.#generation;
-    if (!names.includes('ready')) {
-      await this.#readyGone(generation);
-    } else if (Date.now() - this.#lastPidCheck >= PID_CHECK_MS) {
-      this.#lastPidCheck = Date.now();
-      if (this.#pid !== null && !isAlive(this.#pid)) this.#agentEnded(generation, null);
-    }
+    return names.filter((n) => n.startsWith('result-') && n.endsWith('.json'))
+      .map((n) => n.slice('result-'.length, -'.json'.length))
+      .filter((id) => this.#pending.has(id) || this.#forget.has(id));
   }
 
-  // Reads the answers that have come; one still being written is read again
-  // on a later pass.
-  async #collect(names) {
-    for (const name of names) {
-      if (!name.startsWith('result-') || !name.endsWith('.json')) continue;
-      const id = name.slice('result-'.length, -'.json'.length);
-      const file = path.join(this.#folder, name);
-      if (this.#forget.has(id)) {
-        await fsp.rm(file, { force: true }).then(() => this.#forget.delete(id), () => {});
-        continue;
+  // Reads one answer; one still being written is read again on a later
+  // pass. Answers nobody awaits any more are deleted when they come.
+  async #collect(id) {
+    const file = path.join(this.#folder, `result-${id}.json`);
+    if (this.#forget.has(id)) {
+      try {
+        await fsp.unlink(file);
+        this.#forget.delete(id);
+      } catch {
+        if (Date.now() > this.#forget.get(id)) this.#forget.delete(id);
       }
-      if (!this.#pending.has(id)) continue;
-      const text = await readIfThere(file);
-      const result = text === undefined ? null : parseResult(text);
-      if (result === null) continue;
-      this.#settle(id, result);
-      // The agent may still hold the file for a moment: retried later.
-      await fsp.rm(file, { force: true }).catch(() => this.#forget.add(id));
+      return;
     }
+    if (!this.#pending.has(id)) return;
+    const text = await readIfThere(file);
+    const result = text === undefined ? null : parseResult(text);
+    if (result === null) return;
+    this.#settle(id, result);
+    // The agent may still hold the file for a moment: deleted later then.
+    await fsp.unlink(file).catch(() => this.#forgetResult(id));
+  }
+
+  #forgetResult(id) {
+    this.#forget.set(id, Date.now() + FORGET_MS);
   }
 
   // "ready" went: the agent is on its way out. One that the package started
@@ -347,12 +409,9 @@ class AgentServer extends EventEmitter {
     this.#endCode = code;
     this.#endError = null;
     // Answers written just before the end still count.
-    try {
-      await this.#collect(await fsp.readdir(this.#folder));
-    } catch {
-      // folder gone: nothing more to read
-    }
-    const left = [...this.#pending.keys()];
+    const awaited = [...this.#pending.keys()];
+    for (const id of awaited) await this.#collect(id);
+    const left = awaited.filter((id) => this.#pending.has(id));
     for (const id of left) {
       this.#settle(id, null, agentError(`action_agent ended with ${exitText(code)} before answering`,
         'ERR_AGENT_ENDED', code));
@@ -368,7 +427,12 @@ class AgentServer extends EventEmitter {
   #watch() {
     try {
       this.#watcher = fs.watch(this.#folder, { persistent: false }, (event, name) => {
-        if (name === null || name.startsWith('result-') || name === 'ready') this.#schedule(0);
+        if (typeof name !== 'string' || name === 'ready') {
+          this.#lastLivenessCheck = 0;
+          this.#schedule(0);
+        } else if (name.startsWith('result-') && name.endsWith('.json')) {
+          this.#hint(name.slice('result-'.length, -'.json'.length));
+        }
       });
       this.#watcher.on('error', () => this.#stopWatching());
     } catch {
@@ -393,7 +457,7 @@ class AgentServer extends EventEmitter {
     if (this.#state === 'running') {
       this.#state = 'closing';
       const quitId = `quit-${randomUUID()}`;
-      this.#forget.add(quitId);
+      this.#forgetResult(quitId);
       this.#schedule(0);
       const staging = await dropRequest(this.#folder, `request-${quitId}.json`, quitRequest()).catch(() => null);
       const ended = await Promise.race([this.#ended.promise.then(() => true), sleep(timeoutMs).then(() => false)]);
