@@ -13,6 +13,7 @@ const INSTALL_DIR = path.resolve(process.env.INSTALL_DIR);
 const PACKAGE_DIR = path.join(INSTALL_DIR, 'node_modules', '@quillane', 'native');
 const requireFromApp = createRequire(path.join(INSTALL_DIR, 'package.json'));
 const target = `${process.platform}-${process.arch}`;
+const AGENT = process.platform === 'win32' ? 'action_agent.exe' : 'action_agent';
 
 let fixture;
 before(async () => {
@@ -25,7 +26,7 @@ after(async () => {
 test('the tarball holds the package and its prebuilt files, and nothing of the build', () => {
   const packed = fs.readFileSync(process.env.PACKED_FILES, 'utf8').split('\n').filter(Boolean);
   for (const file of ['package.json', 'README.md', 'index.js', 'index.d.ts', 'bin/quillane-native.js',
-    'lib/server.js', 'lib/run-agent.js', `prebuilds/${target}/action_agent.exe`,
+    'lib/server.js', 'lib/run-agent.js', `prebuilds/${target}/${AGENT}`,
     `prebuilds/${target}/volume_bridge.node`, `prebuilds/${target}/window_bridge.node`]) {
     assert.ok(packed.includes(`package/${file}`), file);
   }
@@ -48,7 +49,7 @@ test('a renamed host drives the installed package', async () => {
   assert.equal(path.basename(process.execPath), 'Quillane Host.exe');
   assert.equal(requireFromApp.resolve('@quillane/native'), path.join(PACKAGE_DIR, 'index.js'));
   const native = requireFromApp('@quillane/native');
-  assert.equal(native.agentPath, path.join(PACKAGE_DIR, 'prebuilds', target, 'action_agent.exe'));
+  assert.equal(native.agentPath, path.join(PACKAGE_DIR, 'prebuilds', target, AGENT));
 
   const pm = new native.windows.ProcessManager();
   const { main } = fixture.windows;

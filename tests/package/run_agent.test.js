@@ -65,7 +65,7 @@ test('process actions and error documents', async () => {
   assert.deepEqual(leftovers(), []);
 });
 
-test('the autostart entry keeps single backslashes', async () => {
+test('the autostart entry keeps single backslashes', { skip: process.platform !== 'win32' && 'reads the Windows registry' }, async () => {
   const name = `QuillanePackageTest${process.pid}`;
   const exePath = 'C:\\Program Files\\Quillane\\quillane.exe';  // reg prints in the console code page
   const stored = () => {

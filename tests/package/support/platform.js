@@ -13,6 +13,18 @@ function hexHandle(value) {
   return BigInt(value).toString(16).toUpperCase().padStart(16, '0');
 }
 
+// A child's end as a promise, and a stop() that ends it and waits.
+function ending(child) {
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    exited,
+    stop: async () => {
+      child.kill();
+      await exited;
+    },
+  };
+}
+
 // A program with windows of its own: { pid, windows: { main, second,
 // hidden, destroyed } (handle texts in addon form), stop() }.
 async function startWindowFixture() {
@@ -20,7 +32,7 @@ async function startWindowFixture() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-fixture-'));
   const infoFile = path.join(dir, 'info.json');
   const child = spawn(path.join(process.env.FIXTURE_DIR, 'window_fixture.exe'), [infoFile], { stdio: 'ignore' });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const { stop } = ending(child);
   try {
     for (let waited = 0; !fs.existsSync(infoFile); waited += 50) {
       if (waited > 30000 || child.exitCode !== null) throw new Error(`window fixture did not start (exit ${child.exitCode})`);
@@ -28,14 +40,7 @@ async function startWindowFixture() {
     }
     const info = JSON.parse(fs.readFileSync(infoFile, 'utf8'));
     const windows = Object.fromEntries(Object.entries(info.windows).map(([k, v]) => [k, hexHandle(v)]));
-    return {
-      pid: info.pid,
-      windows,
-      stop: async () => {
-        child.kill();
-        await exited;
-      },
-    };
+    return { pid: info.pid, windows, stop };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -48,15 +53,7 @@ async function startIdleProcess() {
     child.once('spawn', resolve);
     child.once('error', reject);
   });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  return {
-    pid: child.pid,
-    exited,
-    stop: async () => {
-      child.kill();
-      await exited;
-    },
-  };
+  return { pid: child.pid, ...ending(child) };
 }
 
 // Runs the host (this very executable) on a script with its output going
