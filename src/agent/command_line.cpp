@@ -22,19 +22,27 @@ CommandLine scanCommandLine(const std::vector<std::u16string>& args) {
   return line;
 }
 
+AgentMode selectMode(size_t argCount, const CommandLine& line) {
+  if (argCount < 2) return AgentMode::Exit;
+  if (!line.server.empty()) return AgentMode::Server;
+  if (!line.payloadBase64.empty() && !line.resultFile.empty()) return AgentMode::OneShot;
+  if (line.payloadBase64.empty() && !line.resultFile.empty()) return AgentMode::ArgumentError;
+  return AgentMode::Exit;
+}
+
 int runAgent(const std::vector<std::u16string>& args) {
-  if (args.size() < 2) return 1;
   const CommandLine line = scanCommandLine(args);
-  if (!line.server.empty()) {
-    runServer(line.server);
-    return 0;
-  }
-  if (!line.payloadBase64.empty() && !line.resultFile.empty()) {
-    const std::string request = decodeBase64(toUtf8(line.payloadBase64));
-    return dispatchRequest(request, line.resultFile);
-  }
-  if (line.payloadBase64.empty() && !line.resultFile.empty()) {
-    writeResultFile(line.resultFile, errorResult("INVALID_ARGS", "Argumentos inválidos"));
+  switch (selectMode(args.size(), line)) {
+    case AgentMode::Server:
+      runServer(line.server);
+      return 0;
+    case AgentMode::OneShot:
+      return dispatchRequest(decodeBase64(toUtf8(line.payloadBase64)), line.resultFile);
+    case AgentMode::ArgumentError:
+      writeResultFile(line.resultFile, errorResult("INVALID_ARGS", "Argumentos inválidos"));
+      return 1;
+    case AgentMode::Exit:
+      break;
   }
   return 1;
 }
