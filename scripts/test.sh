@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds and tests the
-# platform-free logic natively (ASan + UBSan), then cross-builds for Windows
-# and runs the Windows tests under Wine with a private prefix and display.
+# platform-free logic natively (ASan + UBSan), fuzzes it (scripts/fuzz.sh),
+# then cross-builds for Windows and runs the Windows tests under Wine with a
+# private prefix and display.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -13,6 +14,9 @@ echo "== native build and tests"
 cmake --preset native >/dev/null
 cmake --build build/native -j "$JOBS"
 ctest --test-dir build/native --output-on-failure -j "$JOBS"
+
+echo "== fuzzing: seeds replayed, then each target for a bounded time"
+scripts/fuzz.sh
 
 echo "== Windows build and tests under Wine"
 cmake --preset windows >/dev/null
