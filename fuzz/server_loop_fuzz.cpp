@@ -135,7 +135,9 @@ struct Simulation {
   bool ended = false;
   uint64_t sleeps = 0;
   uint64_t searchesSincePause = 0, answersSincePause = 0;
-  std::set<std::u16string> unopenableSincePause;
+  // Unopenable files met, by name and write time: a file written anew
+  // under the same name is another file to look at.
+  std::set<std::pair<std::u16string, uint64_t>> unopenableSincePause;
 
   // --- the host's side ---
 
@@ -250,7 +252,7 @@ struct Simulation {
         break;
       case 11:
         // Quiet polls: the host does nothing for a while.
-        pendingQuietPolls = static_cast<uint64_t>(script.byte()) * 8;
+        pendingQuietPolls = static_cast<uint64_t>(script.byte()) * 2;
         break;
     }
   }
@@ -311,7 +313,7 @@ struct Simulation {
     if (it == files.end()) return FilePtr(nullptr, std::fclose);
     if (it->second.unopenable) {
       ++totals.faults;
-      unopenableSincePause.insert(name);
+      unopenableSincePause.insert({name, it->second.writeTime});
       return FilePtr(nullptr, std::fclose);
     }
     CHECK(it->second.instance >= 0, "read a file that is not a request: " + shownBytes(name));
