@@ -8,7 +8,7 @@
 //   the bytes it held and under the id its name gives; nothing the server
 //   deletes goes unanswered, and nothing readable is left unanswered when
 //   the server ends at its idle limit;
-// - no busy loop: between two pauses the server searches at most once more
+// - no busy loop: between two pauses the server searches at most twice more
 //   than it serves requests and meets unopenable files, and every pause is
 //   the 100 ms poll;
 // - the idle end comes only after more than 600000 ms without a request,
@@ -386,7 +386,9 @@ struct Simulation {
 
   void sleep(uint32_t milliseconds) {
     CHECK(milliseconds == 100, "paused " + std::to_string(milliseconds) + " ms");
-    CHECK(searchesSincePause <= 1 + answersSincePause + unopenableSincePause.size(),
+    // One empty search before the pause, and at the idle limit one more
+    // look at files passed over.
+    CHECK(searchesSincePause <= 2 + answersSincePause + unopenableSincePause.size(),
           std::to_string(searchesSincePause) + " searches for " + std::to_string(answersSincePause) +
               " answers between two pauses");
     // It pauses only after a search that found nothing while within the limit.

@@ -84,6 +84,7 @@ void runServer(const ServerOps& ops, const std::u16string& folder) {
   // Files that could not be opened since the last pause: looked at again
   // only after the next one, so that such a file makes no busy loop.
   std::vector<DirectoryEntry> unopened;
+  bool lookedAgain = false;
   for (;;) {
     DirectoryEntry entry;
     std::vector<DirectoryEntry> passOver = kept;
@@ -92,11 +93,20 @@ void runServer(const ServerOps& ops, const std::u16string& folder) {
     if (pending.requestPath.empty()) {
       const uint32_t idle = static_cast<uint32_t>(ops.tickCount() - idleStart);
       if (idle > kServerIdleLimitMs) {
+        // Files passed over since the last pause get one more look first:
+        // one may have become readable meanwhile (during a long action or
+        // a clock jump), and it would be left unanswered.
+        if (!unopened.empty() && !lookedAgain) {
+          unopened.clear();
+          lookedAgain = true;
+          continue;
+        }
         ops.deleteFile(readyPath);
         return;
       }
       ops.sleep(kServerPollMs);
       unopened.clear();
+      lookedAgain = false;
       continue;
     }
     const uint32_t foundAt = ops.tickCount();
@@ -119,6 +129,7 @@ void runServer(const ServerOps& ops, const std::u16string& folder) {
     // The idle time counts from when this request was found; the next
     // search follows at once so that waiting requests go back to back.
     idleStart = foundAt;
+    lookedAgain = false;
   }
 }
 

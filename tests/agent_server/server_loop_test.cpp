@@ -284,7 +284,8 @@ TEST(ServerLoop, UndeletableRequestIsServedOnceUntilRewritten) {
 
 // A file that cannot be opened (held without sharing) was never read: it
 // is not answered, not deleted, does not hold the idle clock, and is tried
-// once per pause until it opens; then it is served like any other.
+// once per pause (and once more at the idle limit) until it opens; then it
+// is served like any other.
 TEST(ServerLoop, RequestThatCannotBeOpenedWaitsUntilItOpens) {
   const struct {
     bool nameOrder;
@@ -305,7 +306,9 @@ TEST(ServerLoop, RequestThatCannotBeOpenedWaitsUntilItOpens) {
     const std::vector<int>& attempts = server.openedAtSleep["request-a.json"];
     ASSERT_FALSE(attempts.empty());
     for (size_t i = 0; i < attempts.size(); ++i) {
-      EXPECT_EQ(attempts[i], static_cast<int>(i)) << "one attempt per pause";
+      // At the idle limit it gets one more look before the end.
+      const bool lastLook = c.opensAtSleep == 0 && i + 1 == attempts.size();
+      EXPECT_EQ(attempts[i], static_cast<int>(lastLook ? i - 1 : i)) << "one attempt per pause";
     }
     if (c.opensAtSleep == 0) {
       EXPECT_EQ(server.timesServed("result-a.json"), 0);
