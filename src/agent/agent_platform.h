@@ -25,11 +25,18 @@ struct WindowOps {
   std::function<void(uint32_t milliseconds)> sleep;
 };
 
+// What ending or re-prioritising an opened process did. Windows checks
+// rights when the process is opened, so its calls only succeed or fail
+// (true and false convert to done and failed); where rights are checked by
+// the call itself, a refusal is told apart and answered like a refused open.
+enum ProcessCallResult : int { kCallFailed = 0, kCallDone = 1, kCallRefused = 2 };
+
 struct ProcessOps {
   // OpenProcess(access, FALSE, pid); null when refused for any reason.
   std::function<NativeHandle(uint32_t access, uint32_t pid)> openProcess;
-  std::function<bool(NativeHandle process, uint32_t exitCode)> terminateProcess;
-  std::function<bool(NativeHandle process, uint32_t priorityClass)> setPriorityClass;
+  // A ProcessCallResult value.
+  std::function<int(NativeHandle process, uint32_t exitCode)> terminateProcess;
+  std::function<int(NativeHandle process, uint32_t priorityClass)> setPriorityClass;
   std::function<void(NativeHandle process)> closeHandle;
   // GetCurrentProcessId: the agent never ends itself.
   std::function<uint32_t()> currentProcessId;
@@ -45,6 +52,10 @@ struct RegistryOps {
   // RegDeleteValue; 0, kRegistryValueNotFound, or another error number.
   std::function<long(NativeHandle key, const std::string& name)> deleteValue;
   std::function<void(NativeHandle key)> closeKey;
+  // The value data that starts `exePath` with `args`; when empty, the Run
+  // key's form: the path in double quotes, then one space and `args`
+  // when there are any.
+  std::function<std::string(const std::string& exePath, const std::string& args)> commandLine;
 };
 
 constexpr long kRegistryValueNotFound = 2;  // ERROR_FILE_NOT_FOUND

@@ -17,6 +17,12 @@ int answer(const std::u16string& resultPath, const char* code, const char* messa
 
 }  // namespace
 
+std::string runKeyCommandLine(const std::string& exePath, const std::string& args) {
+  std::string data = "\"" + exePath + "\"";
+  if (!args.empty()) data += " " + args;
+  return data;
+}
+
 int setAutostart(const RegistryOps& ops, const std::string& request, const std::u16string& resultPath) {
   const std::string enable = readStringField(request, "enable");
   const std::string exePath = readStringField(request, "exePath");
@@ -40,8 +46,7 @@ int setAutostart(const RegistryOps& ops, const std::string& request, const std::
   OpenedHandle key(opened, OpsCloser{&ops.closeKey});
   // The key is closed before the document goes out.
   if (adding) {
-    std::string data = "\"" + exePath + "\"";
-    if (!args.empty()) data += " " + args;
+    const std::string data = ops.commandLine ? ops.commandLine(exePath, args) : runKeyCommandLine(exePath, args);
     const long status = ops.setStringValue(key.get(), name, data);
     key.reset();
     if (status != 0) return answer(resultPath, "REGISTRY_ERROR", kWriteFailed);

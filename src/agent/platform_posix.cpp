@@ -26,6 +26,7 @@ const AgentPlatform& systemPlatform() {
           [](NativeHandle, const std::string&, const std::string&) -> long { return 1; },
           [](NativeHandle, const std::string&) -> long { return 1; },
           [](NativeHandle) {},
+          nullptr,  // the Run key's form of the command line
       },
   };
   return platform;

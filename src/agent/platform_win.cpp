@@ -64,6 +64,7 @@ const AgentPlatform& systemPlatform() {
           setStringValue,
           deleteValue,
           [](NativeHandle key) { RegCloseKey(static_cast<HKEY>(key)); },
+          nullptr,  // the Run key's form of the command line
       },
   };
   return platform;

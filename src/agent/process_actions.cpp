@@ -44,9 +44,13 @@ int killProcess(const ProcessOps& ops, const std::string& request, const std::u1
       return answer(resultPath, "ELEVATION_REQUIRED",
                     "Programa precisa de direitos administrativos para terminar o processo");
     }
-    const bool terminated = ops.terminateProcess(process.get(), 1);
+    const int terminated = ops.terminateProcess(process.get(), 1);
     process.reset();
-    if (!terminated) return answer(resultPath, "KILL_FAILED", "Falha ao terminar processo");
+    if (terminated == kCallRefused) {
+      return answer(resultPath, "ELEVATION_REQUIRED",
+                    "Programa precisa de direitos administrativos para terminar o processo");
+    }
+    if (terminated != kCallDone) return answer(resultPath, "KILL_FAILED", "Falha ao terminar processo");
     writeResultFile(resultPath, successResult());
     return 0;
   }
@@ -68,7 +72,12 @@ int setPriority(const ProcessOps& ops, const std::string& request, const std::u1
   if (!process) {
     return answer(resultPath, "ELEVATION_REQUIRED", "Necessário elevação para priorizar processo");
   }
-  if (!ops.setPriorityClass(process.get(), priorityClassFor(mode))) {
+  const int set = ops.setPriorityClass(process.get(), priorityClassFor(mode));
+  if (set == kCallRefused) {
+    process.reset();
+    return answer(resultPath, "ELEVATION_REQUIRED", "Necessário elevação para priorizar processo");
+  }
+  if (set != kCallDone) {
     // The document goes out first, then the handle is closed.
     return answer(resultPath, "PRIORITY_FAILED", "Falha ao ajustar prioridade");
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "autostart.h"
+#include "desktop_entry.h"
 #include "expected_documents.h"
 #include "stand_ins.h"
 
@@ -146,6 +147,19 @@ TEST(AutostartSequence, AddingTwiceKeepsOneValueWithTheSecondData) {
       "RegCreateKeyEx -> k1", R"(RegSetValueEx k1 [Quillane] = ["C:\a.exe" --one])", "RegCloseKey k1 before document",
       "RegCreateKeyEx -> k2", R"(RegSetValueEx k2 [Quillane] = ["C:\b.exe"])", "RegCloseKey k2 before document"};
   EXPECT_EQ(runKey.calls, calls);
+}
+
+// A platform with its own command-line form (desktop files) stores that.
+TEST(AutostartSequence, APlatformsOwnCommandLineFormIsStored) {
+  FakeRunKey runKey;
+  RegistryOps ops = runKey.ops();
+  ops.commandLine = desktopExecLine;
+  const ResultFile file = ResultFile::fresh();
+  EXPECT_EQ(runAction(setAutostart, ops, file,
+                      R"({"action":"set-autostart","enable":"1","exePath":"/opt/My $App","args":"--tray"})")
+                .document,
+            kSuccess);
+  EXPECT_EQ(runKey.values, (Values{{"Quillane", R"("/opt/My \$App" --tray)"}}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct ProcessCase {
   std::string document;
   std::vector<std::string> calls;
   bool platformCallFails = false;  // TerminateProcess or SetPriorityClass
+  bool platformCallRefused = false;
 };
 
 
@@ -59,6 +60,8 @@ const std::vector<ProcessCase> kCases = {
      {}},
     {"KillTerminateFailsStillCloses", Action::Kill, R"({"action":"kill-process","pid":"42"})", kKillFailed,
      kKilled42, true},
+    {"KillRefusedByTheCallAsksForElevation", Action::Kill, R"({"action":"kill-process","pid":"42"})",
+     kKillRefused, kKilled42, false, true},
     // set-priority
     {"PriorityWithoutFields", Action::Priority, R"({"action":"set-priority"})", kPriorityArgs, {}},
     {"PriorityWithoutMode", Action::Priority, R"({"action":"set-priority","pid":"42"})", kPriorityArgs, {}},
@@ -92,6 +95,8 @@ const std::vector<ProcessCase> kCases = {
     {"PriorityFailsAnswersThenCloses", Action::Priority, R"({"action":"set-priority","pid":"42","mode":"above"})",
      kPriorityFailed, {"OpenProcess 0x200 42 -> h1", "SetPriorityClass h1 0x8000", "CloseHandle h1 after document"},
      true},
+    {"PriorityRefusedByTheCallAsksForElevation", Action::Priority,
+     R"({"action":"set-priority","pid":"42","mode":"high"})", kPriorityRefused, prioritySet("0x80"), false, true},
 };
 
 // Failing cases are reported by name.
@@ -107,6 +112,8 @@ TEST_P(ProcessActionTest, AnswersAndCallsThePlatformAsExpected) {
   processes.result = &file;
   processes.terminateSucceeds = !c.platformCallFails;
   processes.setPrioritySucceeds = !c.platformCallFails;
+  processes.terminateRefused = c.platformCallRefused;
+  processes.setPriorityRefused = c.platformCallRefused;
   const ProcessOps ops = processes.ops();
 
   const Outcome outcome = runAction(c.action == Action::Kill ? killProcess : setPriority, ops, file, c.request);

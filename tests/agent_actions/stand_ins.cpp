@@ -122,11 +122,11 @@ ProcessOps FakeProcesses::ops() {
       },
       [this](NativeHandle process, uint32_t exitCode) {
         calls.push_back("TerminateProcess " + handles.nameOf(process) + " " + std::to_string(exitCode));
-        return terminateSucceeds;
+        return terminateRefused ? kCallRefused : terminateSucceeds ? kCallDone : kCallFailed;
       },
       [this](NativeHandle process, uint32_t priorityClass) {
         calls.push_back("SetPriorityClass " + handles.nameOf(process) + " " + hex(priorityClass));
-        return setPrioritySucceeds;
+        return setPriorityRefused ? kCallRefused : setPrioritySucceeds ? kCallDone : kCallFailed;
       },
       [this](NativeHandle process) {
         calls.push_back(closing("CloseHandle " + handles.nameOf(process), result));
@@ -158,5 +158,6 @@ RegistryOps FakeRunKey::ops() {
         return values.erase(name) != 0 ? 0 : kRegistryValueNotFound;
       },
       [this](NativeHandle key) { calls.push_back(closing("RegCloseKey " + handles.nameOf(key), result)); },
+      nullptr,  // the Run key's form of the command line
   };
 }

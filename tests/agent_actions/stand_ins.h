@@ -85,6 +85,9 @@ struct FakeProcesses {
   uint32_t selfPid = 7;  // the agent's own process id
   bool terminateSucceeds = true;
   bool setPrioritySucceeds = true;
+  // Refused by the call itself, where the platform checks rights per call.
+  bool terminateRefused = false;
+  bool setPriorityRefused = false;
   const ResultFile* result = nullptr;  // to note whether the document exists at close
   std::vector<std::string> calls;
   HandleNames handles{"h"};
