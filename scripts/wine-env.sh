@@ -17,24 +17,14 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
-XVFB_PID=$!
+. "$(dirname "$0")/xvfb.sh"
 
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
-  rm -f "$display_file"
+  stop_xvfb
 }
 trap cleanup EXIT
-
-for _ in $(seq 1 100); do
-  [ -s "$display_file" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
+start_xvfb
 
 # There is no window manager on the virtual display. A window the X11
 # driver manages then keeps its thread busy for about 2 s on every hide, so

@@ -1,34 +1,24 @@
 #!/usr/bin/env bash
 # Usage: scripts/with-x11.sh [--wm] <command> [args...]
 #
-# Runs <command> on an Xvfb display of its own (kept, not reset, between
-# clients), with openbox managing it
-# when --wm is given (X11_WINDOW_MANAGER then names it; empty otherwise).
+# Runs <command> on an Xvfb display of its own (not reset between clients),
+# with openbox managing it when --wm is given (X11_WINDOW_MANAGER then names
+# it; empty otherwise).
 # Afterwards it ends what it started, and only that, by process id.
 set -euo pipefail
 WM=""
 if [ "${1:-}" = "--wm" ]; then WM=openbox; shift; fi
 [ $# -ge 1 ] || { echo "usage: $0 [--wm] <command> [args...]" >&2; exit 2; }
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
-XVFB_PID=$!
+. "$(dirname "$0")/xvfb.sh"
 WM_PID=""
 
 cleanup() {
   if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; fi
-  kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
-  rm -f "$display_file"
+  stop_xvfb
 }
 trap cleanup EXIT
-
-for _ in $(seq 1 100); do
-  [ -s "$display_file" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || { echo "with-x11: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
+start_xvfb -noreset
 
 export X11_WINDOW_MANAGER="$WM"
 if [ -n "$WM" ]; then

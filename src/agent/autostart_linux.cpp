@@ -38,9 +38,6 @@ int makeFolders(const std::string& path) {
   }
 }
 
-NativeHandle asHandle(int fd) { return reinterpret_cast<NativeHandle>(static_cast<intptr_t>(fd) + 1); }
-int asFd(NativeHandle handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle) - 1); }
-
 // The folder stands for the Run key: opened, and created when missing.
 long openFolder(NativeHandle* key) {
   *key = nullptr;
@@ -49,7 +46,7 @@ long openFolder(NativeHandle* key) {
   if (const int error = makeFolders(folder)) return error;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  *key = asHandle(fd);
+  *key = fdHandle(fd);
   return 0;
 }
 
@@ -68,7 +65,7 @@ bool writeAll(int fd, const std::string& bytes) {
 // that a reader never sees half a file.
 long writeEntry(NativeHandle key, const std::string& name, const std::string& execLine) {
   if (!isPlainFileName(name) || execLine.find('\0') != std::string::npos) return EINVAL;
-  const int folder = asFd(key);
+  const int folder = handleFd(key);
   const std::string temporary = ".autostart-" + std::to_string(getpid()) + ".tmp";
   unlinkat(folder, temporary.c_str(), 0);  // left behind by an ended run
   UniqueFd file(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -85,7 +82,7 @@ long writeEntry(NativeHandle key, const std::string& name, const std::string& ex
 
 long removeEntry(NativeHandle key, const std::string& name) {
   if (!isPlainFileName(name)) return EINVAL;
-  if (unlinkat(asFd(key), (name + ".desktop").c_str(), 0) == 0) return 0;
+  if (unlinkat(handleFd(key), (name + ".desktop").c_str(), 0) == 0) return 0;
   return errno == ENOENT ? kRegistryValueNotFound : errno;
 }
 
@@ -96,7 +93,7 @@ RegistryOps linuxAutostartOps() {
       openFolder,
       writeEntry,
       removeEntry,
-      [](NativeHandle key) { UniqueFd closing(asFd(key)); },
+      closeFdHandle,
       desktopExecLine,
   };
 }

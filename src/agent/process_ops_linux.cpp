@@ -19,22 +19,19 @@ constexpr uint32_t kProcessTerminate = 0x1;
 
 // The opened pidfd travels as the handle value fd + 1, so that descriptor
 // 0 is not taken for "none".
-NativeHandle asHandle(int fd) { return reinterpret_cast<NativeHandle>(static_cast<intptr_t>(fd) + 1); }
-int asFd(NativeHandle handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle) - 1); }
-
 NativeHandle openProcess(uint32_t access, uint32_t pid) {
   // The agent never ends itself.
   if (access == kProcessTerminate && pid == static_cast<uint32_t>(getpid())) return nullptr;
   if (pid > static_cast<uint32_t>(INT32_MAX)) return nullptr;
   const int fd = openPidfd(static_cast<pid_t>(pid));
-  return fd < 0 ? nullptr : asHandle(fd);
+  return fd < 0 ? nullptr : fdHandle(fd);
 }
 
 bool refusal(int error) { return error == EPERM || error == ESRCH || error == EACCES; }
 
 int terminateProcess(NativeHandle process, uint32_t) {
   // A signal carries no exit code: the process ends by SIGKILL.
-  if (signalPidfd(asFd(process), SIGKILL) == 0) return kCallDone;
+  if (signalPidfd(handleFd(process), SIGKILL) == 0) return kCallDone;
   return errno == EPERM || errno == ESRCH ? kCallRefused : kCallFailed;
 }
 
@@ -65,7 +62,7 @@ std::set<pid_t> newThreads(pid_t pid, const std::set<pid_t>& seen) {
 // Nice is per thread: every thread gets the value. Threads started
 // meanwhile are caught by listing again until no new one shows.
 int setPriorityClass(NativeHandle process, uint32_t priorityClass) {
-  const int fd = asFd(process);
+  const int fd = handleFd(process);
   const pid_t pid = pidOfPidfd(fd);
   if (pid <= 0) return kCallRefused;
   const int nice = niceFor(priorityClass);
@@ -102,6 +99,6 @@ ProcessOps linuxProcessOps() {
       openProcess,
       terminateProcess,
       setPriorityClass,
-      [](NativeHandle process) { UniqueFd closing(asFd(process)); },
+      closeFdHandle,
   };
 }

@@ -12,6 +12,12 @@ bool attributesOf(Display* display, Window window, XWindowAttributes* attributes
   return window != None && XGetWindowAttributes(display, window, attributes) != 0;
 }
 
+// The number of the window's screen; -1 when the window is unknown.
+int screenOf(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return attributesOf(display, window, &attributes) ? XScreenNumberOfScreen(attributes.screen) : -1;
+}
+
 // A map request on a window whose parent redirects them goes to the window
 // manager, which maps it (and its frame) later.
 bool mapIsRedirected(Display* display, Window window) {
@@ -51,9 +57,9 @@ bool windowViewable(Display* display, Window window) {
 }
 
 void withdrawWindow(Display* display, Window window) {
-  XWindowAttributes attributes;
-  if (!attributesOf(display, window, &attributes)) return;
-  XWithdrawWindow(display, window, XScreenNumberOfScreen(attributes.screen));
+  const int screen = screenOf(display, window);
+  if (screen < 0) return;
+  XWithdrawWindow(display, window, screen);
   XSync(display, False);
 }
 
@@ -66,9 +72,9 @@ void mapWindow(Display* display, Window window) {
 }
 
 void iconifyWindow(Display* display, Window window) {
-  XWindowAttributes attributes;
-  if (!attributesOf(display, window, &attributes)) return;
-  XIconifyWindow(display, window, XScreenNumberOfScreen(attributes.screen));
+  const int screen = screenOf(display, window);
+  if (screen < 0) return;
+  XIconifyWindow(display, window, screen);
   XSync(display, False);
 }
 
