@@ -64,7 +64,7 @@ bool writeAll(int fd, const std::string& bytes) {
 // Written whole under a temporary name, then renamed over the entry, so
 // that a reader never sees half a file.
 long writeEntry(NativeHandle key, const std::string& name, const std::string& execLine) {
-  if (!isPlainFileName(name) || execLine.find('\0') != std::string::npos) return EINVAL;
+  if (!isPlainFileName(name)) return EINVAL;
   const int folder = handleFd(key);
   const std::string temporary = ".autostart-" + std::to_string(getpid()) + ".tmp";
   unlinkat(folder, temporary.c_str(), 0);  // left behind by an ended run

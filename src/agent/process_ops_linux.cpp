@@ -15,13 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kProcessTerminate = 0x1;
-
 // The opened pidfd travels as the handle value fd + 1, so that descriptor
 // 0 is not taken for "none".
-NativeHandle openProcess(uint32_t access, uint32_t pid) {
-  // The agent never ends itself.
-  if (access == kProcessTerminate && pid == static_cast<uint32_t>(getpid())) return nullptr;
+NativeHandle openProcess(uint32_t, uint32_t pid) {
   if (pid > static_cast<uint32_t>(INT32_MAX)) return nullptr;
   const int fd = openPidfd(static_cast<pid_t>(pid));
   return fd < 0 ? nullptr : fdHandle(fd);
@@ -100,5 +96,6 @@ ProcessOps linuxProcessOps() {
       terminateProcess,
       setPriorityClass,
       closeFdHandle,
+      [] { return static_cast<uint32_t>(getpid()); },
   };
 }

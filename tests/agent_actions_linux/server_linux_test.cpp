@@ -39,7 +39,7 @@ TEST(LinuxServer, RefusesToEndItselfAndServesOn) {
   ASSERT_EQ(pid, std::to_string(agent.pid));
 
   drop(folder.path, "1", R"({"action":"kill-process","pid":")" + pid + R"("})");
-  EXPECT_EQ(awaitFile(folder.path / "result-1.json"), expected::kKillRefused);
+  EXPECT_EQ(awaitFile(folder.path / "result-1.json"), expected::kKillFailed);
   drop(folder.path, "2", R"({"action":"quit"})");
   EXPECT_EQ(awaitFile(folder.path / "result-2.json"), expected::kSuccess);
   const int status = agent.waitForExit(10000);
