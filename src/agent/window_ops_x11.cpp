@@ -1,4 +1,5 @@
 #include "platform_linux.h"
+#include "server_platform.h"
 #include "x_display_x11.h"
 #include "x_windows_x11.h"
 
@@ -26,7 +27,10 @@ auto onWindow(uint64_t window, Call call) {
 
 }  // namespace
 
+// A map that a window manager takes is waited for inside the show itself
+// (at most kMapWaitMs), so the window's own state is current afterwards.
 WindowOps x11WindowOps() {
+  const ServerOps clock = platformServerOps();
   return WindowOps{
       [](uint64_t window) { return onWindow(window, windowExists); },
       [](uint64_t window, int command) {
@@ -34,6 +38,9 @@ WindowOps x11WindowOps() {
           applyShowCommand(display, target, command);
         });
       },
+      [](uint64_t window) { return onWindow(window, windowMapped); },
       [](uint64_t window) { return onWindow(window, windowViewable); },
+      clock.tickCount,
+      clock.sleep,
   };
 }

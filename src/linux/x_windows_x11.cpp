@@ -51,6 +51,11 @@ bool windowExists(Display* display, Window window) {
   return attributesOf(display, window, &attributes);
 }
 
+bool windowMapped(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return attributesOf(display, window, &attributes) && attributes.map_state != IsUnmapped;
+}
+
 bool windowViewable(Display* display, Window window) {
   XWindowAttributes attributes;
   return attributesOf(display, window, &attributes) && attributes.map_state == IsViewable;

@@ -11,6 +11,9 @@ constexpr int kMapWaitMs = 1000;
 // The server knows the window.
 bool windowExists(Display* display, Window window);
 
+// The window itself is mapped, whatever its ancestors are.
+bool windowMapped(Display* display, Window window);
+
 // The window and all its ancestors are mapped.
 bool windowViewable(Display* display, Window window);
 
