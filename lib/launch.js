@@ -196,8 +196,9 @@ function reportLines(stream) {
   return { next: (words) => new Promise((resolve) => { waiters.add({ words, resolve }); settle(); }) };
 }
 
-async function elevated(file, args, { wait }) {
-  const command = elevationCommand(file, args, { wait });
+// Runs an elevation command and reads its report: the agent's pid, and
+// with `wait` its exit code; a "win32 N" report rejects.
+async function runElevation(command, { wait }) {
   const shell = await started(spawn(command.file, command.args,
     { stdio: ['ignore', 'pipe', 'ignore'], windowsHide: true, shell: false }));
   const reports = reportLines(shell.stdout);
@@ -218,11 +219,11 @@ async function elevated(file, args, { wait }) {
 // the exit (one-shot); an elevated server is left to run on its own.
 function launchAgent(file, args, launch = 'direct', { wait = true } = {}) {
   if (launch === 'direct') return direct(file, args);
-  if (launch === 'elevated') return elevated(file, args, { wait });
+  if (launch === 'elevated') return runElevation(elevationCommand(file, args, { wait }), { wait });
   return custom(launch, file, args);
 }
 
 module.exports = {
   checkLaunch, launchAgent, isAlive, quoteWindowsArg, windowsCommandLine,
-  elevationScript, elevationCommand, ERROR_CANCELLED,
+  elevationScript, elevationCommand, runElevation, ERROR_CANCELLED,
 };

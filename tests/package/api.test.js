@@ -14,6 +14,7 @@ const prebuilds = require(path.join(ROOT, 'lib', 'prebuilds'));
 const { parseResult } = require(path.join(ROOT, 'lib', 'results'));
 const { finishedResult } = require(path.join(ROOT, 'lib', 'run-agent'));
 const launch = require(path.join(ROOT, 'lib', 'launch'));
+const { echoCommand } = require('./support/platform');
 
 const MAX = 18446744073709551615n;
 
@@ -319,6 +320,21 @@ test('elevated launcher', async (t) => {
     assert.match(script, /NativeErrorCode/);
     assert.ok(!/cancel/i.test(script), 'no message text is looked at');
     assert.equal(launch.ERROR_CANCELLED, 1223);
+  });
+
+  await t.test('the script\'s report: the pid, the exit code, or the error number', async () => {
+    const cancelled = launch.runElevation(echoCommand(['win32 1223']), { wait: true });
+    await assert.rejects(cancelled, { code: 'ELEVATION_CANCELLED', errno: 1223 });
+    await assert.rejects(launch.runElevation(echoCommand(['win32 740']), { wait: false }),
+      { code: 'ELEVATION_FAILED', errno: 740, message: /740/ });
+    await assert.rejects(launch.runElevation(echoCommand([]), { wait: false }), /without starting the agent/);
+    const waited = await launch.runElevation(echoCommand(['pid 4242', 'exit 3']), { wait: true });
+    assert.equal(waited.pid, 4242);
+    assert.deepEqual(await waited.exited, { code: 3, signal: null });
+    const left = await launch.runElevation(echoCommand(['pid 4243']), { wait: false });
+    assert.deepEqual([left.pid, left.exited], [4243, null]);
+    const vanished = await launch.runElevation(echoCommand(['pid 4244']), { wait: true });
+    assert.deepEqual(await vanished.exited, { code: null, signal: null });
   });
 
   await t.test('command-line quoting round trips through the standard splitting', () => {

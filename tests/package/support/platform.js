@@ -80,4 +80,12 @@ function runHost(args, { cwd, env } = {}) {
   });
 }
 
-module.exports = { sleep, startWindowFixture, startIdleProcess, runHost };
+// A command that prints the given lines on its standard output and exits.
+function echoCommand(lines) {
+  if (process.platform === 'win32') {
+    return { file: 'cmd.exe', args: ['/d', '/c', lines.length ? lines.map((l) => `echo ${l}`).join('&') : 'rem'] };
+  }
+  return { file: '/bin/sh', args: ['-c', lines.map((l) => `echo '${l}'`).join(';') || ':'] };
+}
+
+module.exports = { sleep, startWindowFixture, startIdleProcess, runHost, echoCommand };
