@@ -1,7 +1,7 @@
 'use strict';
 // One request, one agent process: the request on the command line, the
 // answer in a result file of a private folder.
-const fsp = require('node:fs/promises');
+const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { encodeRequest } = require('./request');
@@ -52,9 +52,12 @@ function untilEnd(agent, { timeoutMs, signal }) {
   });
 }
 
-async function readText(file) {
+// The private folder and the answer are a few bytes on a local disk: they
+// are made, read and removed at once rather than through the thread pool,
+// whose round trips cost more than the work.
+function readText(file) {
   try {
-    return await fsp.readFile(file, 'utf8');
+    return fs.readFileSync(file, 'utf8');
   } catch (error) {
     if (error.code === 'ENOENT') return undefined;
     throw error;
@@ -80,20 +83,35 @@ function finishedResult(text, code) {
   return result;
 }
 
+// The private folder holds the result file at most: two removals do, and
+// the recursive one is there for anything else.
+function removeFolder(folder, resultFile) {
+  try {
+    fs.rmSync(resultFile, { force: true });
+    fs.rmdirSync(folder);
+  } catch {
+    try {
+      fs.rmSync(folder, { recursive: true, force: true });
+    } catch {
+      // left for the system's temp cleaning
+    }
+  }
+}
+
 async function runAgent(request, { timeoutMs, launch = 'direct', signal } = {}) {
   const payload = encodeRequest(request).toString('base64');
   checkLaunch(launch);
   if (timeoutMs !== undefined && !(timeoutMs > 0)) throw new TypeError('timeoutMs must be a positive number');
   if (signal && signal.aborted) throw abortError(signal);
-  const folder = await fsp.mkdtemp(path.join(os.tmpdir(), 'quillane-'));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillane-'));
+  const resultFile = path.join(folder, 'result.json');
   try {
-    const resultFile = path.join(folder, 'result.json');
     const agent = await launchAgent(prebuilds.agentPath(),
       ['--payloadBase64', payload, '--resultFile', resultFile], launch, { wait: true });
     const { code } = await untilEnd(agent, { timeoutMs, signal });
-    return finishedResult(await readText(resultFile), code);
+    return finishedResult(readText(resultFile), code);
   } finally {
-    await fsp.rm(folder, { recursive: true, force: true }).catch(() => {});
+    removeFolder(folder, resultFile);
   }
 }
 

@@ -35,6 +35,14 @@ const DEFAULT_CLOSE_TIMEOUT_MS = 10000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The promise's value, or `late` once `ms` have passed; the timer does not
+// outlive the race.
+function within(promise, ms, late = null) {
+  let timer;
+  const clock = new Promise((resolve) => { timer = setTimeout(() => resolve(late), ms); });
+  return Promise.race([promise, clock]).finally(() => clearTimeout(timer));
+}
+
 async function exists(file) {
   try {
     await fsp.access(file);
@@ -57,20 +65,22 @@ async function readIfThere(file) {
 // link to the staged file, since a rename keeps the file open for deletion
 // for a moment after the new name shows, and an agent opening it then is
 // refused. The staged name stays until the answer is in (see unstage);
-// where links are not supported, a rename does.
-async function dropRequest(folder, name, bytes) {
+// where links are not supported, a rename does. Requests and answers are a
+// few bytes: they are written and read at once rather than through the
+// thread pool, whose round trips cost more than the work.
+function dropRequest(folder, name, bytes) {
   const staging = path.join(folder, `staging-${randomUUID()}`);
   const target = path.join(folder, name);
-  await fsp.writeFile(staging, bytes);
+  fs.writeFileSync(staging, bytes);
   try {
-    await fsp.link(staging, target);
+    fs.linkSync(staging, target);
     return staging;
   } catch {
     try {
-      await fsp.rename(staging, target);
+      fs.renameSync(staging, target);
       return null;
     } catch (error) {
-      await unstage(staging);
+      fs.rmSync(staging, { force: true });
       throw error;
     }
   }
@@ -157,9 +167,8 @@ class AgentServer extends EventEmitter {
     const ready = path.join(this.#folder, 'ready');
     await fsp.rm(ready, { force: true });  // a crashed agent's marker is no sign of life
     const deadline = Date.now() + this.#readyTimeoutMs;
-    let agent;
     const launched = launchAgent(prebuilds.agentPath(), ['--server', this.#folder], this.#launch, { wait: false });
-    agent = await Promise.race([launched, sleep(this.#readyTimeoutMs).then(() => null)]);
+    const agent = await within(launched, this.#readyTimeoutMs);
     if (agent === null) {
       launched.then((late) => late.kill(), () => {});
       throw timeoutError('starting action_agent', this.#readyTimeoutMs);
@@ -169,6 +178,7 @@ class AgentServer extends EventEmitter {
     if (agent.exited) agent.exited.then((end) => { exited = end; });
     for (;;) {
       if ((await readIfThere(ready)) === '1') break;
+      if (!agent.exited && !isAlive(agent.pid)) exited = { code: null };
       if (exited) {
         throw agentError(`action_agent ended with ${exitText(exited.code)} before it was ready`,
           'ERR_AGENT_ENDED', exited.code);
@@ -202,7 +212,7 @@ class AgentServer extends EventEmitter {
     answer.catch(() => {});  // it may settle before the caller holds it
     let staging = null;
     try {
-      staging = await dropRequest(this.#folder, `request-${id}.json`, bytes);
+      staging = dropRequest(this.#folder, `request-${id}.json`, bytes);
     } catch (error) {
       this.#settle(id, null, error);
     }
@@ -328,7 +338,7 @@ class AgentServer extends EventEmitter {
     const ids = new Set(this.#hinted);
     this.#hinted.clear();
     if (full) for (const id of await this.#awaitedIds()) ids.add(id);
-    for (const id of ids) await this.#collect(id);
+    for (const id of ids) this.#collect(id);
     if (!full || (this.#state !== 'running' && this.#state !== 'closing')) return;
     if (Date.now() - this.#lastLivenessCheck < LIVENESS_CHECK_MS) return;
     this.#lastLivenessCheck = Date.now();
@@ -358,11 +368,11 @@ class AgentServer extends EventEmitter {
 
   // Reads one answer; one still being written is read again on a later
   // pass. Answers nobody awaits any more are deleted when they come.
-  async #collect(id) {
+  #collect(id) {
     const file = path.join(this.#folder, `result-${id}.json`);
     if (this.#forget.has(id)) {
       try {
-        await fsp.unlink(file);
+        fs.unlinkSync(file);
         this.#forget.delete(id);
       } catch {
         if (Date.now() > this.#forget.get(id)) this.#forget.delete(id);
@@ -370,12 +380,20 @@ class AgentServer extends EventEmitter {
       return;
     }
     if (!this.#pending.has(id)) return;
-    const text = await readIfThere(file);
-    const result = text === undefined ? null : parseResult(text);
+    let text;
+    try {
+      text = fs.readFileSync(file, 'utf8');
+    } catch {
+      return;
+    }
+    const result = parseResult(text);
     if (result === null) return;
     this.#settle(id, result);
-    // The agent may still hold the file for a moment: deleted later then.
-    await fsp.unlink(file).catch(() => this.#forgetResult(id));
+    try {
+      fs.unlinkSync(file);
+    } catch {
+      this.#forgetResult(id);  // the agent may still hold it for a moment
+    }
   }
 
   #forgetResult(id) {
@@ -388,7 +406,7 @@ class AgentServer extends EventEmitter {
   async #readyGone(generation) {
     const agent = this.#agent;
     if (agent.exited) {
-      const end = await Promise.race([agent.exited, sleep(EXIT_GRACE_MS).then(() => null)]);
+      const end = await within(agent.exited, EXIT_GRACE_MS);
       if (end === null) {
         agent.kill();
         this.#agentEnded(generation, null);
@@ -410,7 +428,7 @@ class AgentServer extends EventEmitter {
     this.#endError = null;
     // Answers written just before the end still count.
     const awaited = [...this.#pending.keys()];
-    for (const id of awaited) await this.#collect(id);
+    for (const id of awaited) this.#collect(id);
     const left = awaited.filter((id) => this.#pending.has(id));
     for (const id of left) {
       this.#settle(id, null, agentError(`action_agent ended with ${exitText(code)} before answering`,
@@ -459,8 +477,13 @@ class AgentServer extends EventEmitter {
       const quitId = `quit-${randomUUID()}`;
       this.#forgetResult(quitId);
       this.#schedule(0);
-      const staging = await dropRequest(this.#folder, `request-${quitId}.json`, quitRequest()).catch(() => null);
-      const ended = await Promise.race([this.#ended.promise.then(() => true), sleep(timeoutMs).then(() => false)]);
+      let staging = null;
+      try {
+        staging = dropRequest(this.#folder, `request-${quitId}.json`, quitRequest());
+      } catch {
+        // the folder is gone: the end is seen all the same
+      }
+      const ended = await within(this.#ended.promise.then(() => true), timeoutMs, false);
       await unstage(staging);
       if (!ended) {
         this.#agent.kill();

@@ -130,18 +130,18 @@ async function main() {
     const bare = [];
     const packaged = [];
     try {
+      // In turns, each going first every other round.
+      const runs = {
+        bare: [bare, () => bareRun(payload, path.join(dir, 'result.json'))],
+        packaged: [packaged, () => native.runAgent(request)],
+      };
       for (let i = 0; i < RUNS + 2; i++) {
-        pm.showWindow(hwnd, SW_SHOWNA);
-        let start = performance.now();
-        await bareRun(payload, path.join(dir, 'result.json'));
-        const bareTook = performance.now() - start;
-        pm.showWindow(hwnd, SW_SHOWNA);
-        start = performance.now();
-        await native.runAgent(request);
-        const packagedTook = performance.now() - start;
-        if (i >= 2) {
-          bare.push(bareTook);
-          packaged.push(packagedTook);
+        for (const name of i % 2 ? ['bare', 'packaged'] : ['packaged', 'bare']) {
+          const [times, run] = runs[name];
+          pm.showWindow(hwnd, SW_SHOWNA);
+          const start = performance.now();
+          await run();
+          if (i >= 2) times.push(performance.now() - start);
         }
       }
     } finally {

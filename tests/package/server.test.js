@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const native = require('../..');
-const { startWindowFixture, startIdleProcess, sleep } = require('./support/platform');
+const { startWindowFixture, startIdleProcess, runHost, sleep } = require('./support/platform');
 
 const { AgentServer, fromAgentHandle } = native;
 const TMP = fs.mkdtempSync(path.join(os.tmpdir(), 'server test Ñ & \'q\' '));
@@ -232,6 +232,21 @@ test('start and send failures', async (t) => {
       await server.close();
     }
   });
+});
+
+test('a host that has closed its server is free to exit: nothing of the package holds it', async () => {
+  const script = `
+    const { AgentServer } = require(${JSON.stringify(path.resolve(__dirname, '..', '..'))});
+    AgentServer.start({ readyTimeoutMs: 120000 }).then(async (server) => {
+      const result = await server.send({ action: 'kill-process', pid: 0 }, { timeoutMs: 120000 });
+      await server.close({ timeoutMs: 120000 });
+      console.log(JSON.stringify(result));
+    });`;
+  const started = Date.now();
+  const run = await runHost(['-e', script]);
+  assert.equal(run.code, 0, run.stderr);
+  assert.equal(JSON.parse(run.stdout).code, 'INVALID_ARGS');
+  assert.ok(Date.now() - started < 60000, `the host took ${Date.now() - started} ms`);
 });
 
 test('a process ended through the server', async () => {
