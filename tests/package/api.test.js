@@ -345,6 +345,19 @@ test('elevated launcher', async (t) => {
       '--payloadBase64 eyJhIjoiYiJ9 --resultFile C:\\T\\r.json');
   });
 
+  await t.test('liveness by pid: gone only on ESRCH, a pid the host may not signal is alive', (tt) => {
+    for (const [code, alive] of [['ESRCH', false], ['EPERM', true], [undefined, true]]) {
+      tt.mock.method(process, 'kill', (pid, signal) => {
+        assert.deepEqual([pid, signal], [4242, 0]);
+        if (code === undefined) return true;
+        throw Object.assign(new Error(code), { code });
+      });
+      assert.equal(launch.isAlive(4242), alive, code);
+      tt.mock.restoreAll();
+    }
+    assert.equal(launch.isAlive(process.pid), true);
+  });
+
   await t.test('elevated is for Windows only; other values are refused', () => {
     assert.throws(() => launch.checkLaunch('sudo'), TypeError);
     assert.throws(() => launch.checkLaunch(undefined), TypeError);
