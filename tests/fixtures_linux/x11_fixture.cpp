@@ -1,5 +1,7 @@
 // A small X client for the Linux tests. Arguments are window titles
-// (UTF-8); it opens one top-level window per title and these others:
+// (UTF-8), after two optional settings: --class <WM_CLASS class> (default
+// "Fixture") and --hidden-title <title of hiddenParent>. It opens one
+// top-level window per title and these others:
 //   legacy        title only in WM_NAME, no _NET_WM_PID
 //   transient     transient for the first titled window
 //   hiddenParent  never mapped; holds the mapped window "child"
@@ -24,6 +26,7 @@
 namespace {
 
 Display* display = nullptr;
+std::string windowClass = "Fixture";
 
 Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
@@ -37,7 +40,7 @@ Window makeWindow(Window parent, const std::string& title, bool netName, bool wi
     XChangeProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
   }
-  XClassHint hint{const_cast<char*>("x11_fixture"), const_cast<char*>("Fixture")};
+  XClassHint hint{const_cast<char*>("x11_fixture"), windowClass.data()};
   XSetClassHint(display, window, &hint);
   if (withPid) {
     const long pid = getpid();
@@ -61,9 +64,16 @@ int main(int argc, char* argv[]) {
   display = XOpenDisplay(nullptr);
   if (display == nullptr) return 2;
   const Window root = DefaultRootWindow(display);
+  std::string hiddenTitle = "Hidden parent";
+  int firstTitle = 1;
+  for (; firstTitle + 1 < argc; firstTitle += 2) {
+    if (std::strcmp(argv[firstTitle], "--class") == 0) windowClass = argv[firstTitle + 1];
+    else if (std::strcmp(argv[firstTitle], "--hidden-title") == 0) hiddenTitle = argv[firstTitle + 1];
+    else break;
+  }
   std::vector<std::pair<std::string, Window>> windows;
   std::vector<Window> mapped;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = firstTitle; i < argc; ++i) {
     windows.emplace_back(argv[i], makeWindow(root, argv[i], true, true, true));
     mapped.push_back(windows.back().second);
   }
@@ -76,7 +86,7 @@ int main(int argc, char* argv[]) {
   XSetTransientForHint(display, transient, first);
   windows.emplace_back("transient", transient);
   mapped.push_back(transient);
-  const Window hiddenParent = makeWindow(root, "Hidden parent", true, true, true);
+  const Window hiddenParent = makeWindow(root, hiddenTitle, true, true, true);
   windows.emplace_back("hiddenParent", hiddenParent);
   const Window child = makeWindow(hiddenParent, "Child", true, true, false);
   XMapWindow(display, child);

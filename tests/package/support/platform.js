@@ -28,6 +28,7 @@ function ending(child) {
 // A program with windows of its own: { pid, windows: { main, second,
 // hidden, destroyed } (handle texts in addon form), stop() }.
 async function startWindowFixture() {
+  if (process.platform === 'linux') return startX11Fixture();
   if (process.platform !== 'win32') throw new Error(`no window fixture for ${process.platform} yet`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-fixture-'));
   const infoFile = path.join(dir, 'info.json');
@@ -44,6 +45,43 @@ async function startWindowFixture() {
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// On Linux: tests/fixtures_linux/x11_fixture on the display of $DISPLAY,
+// with the class and titles of the Windows fixture; it prints its pid and
+// window ids, then "ready".
+const X11_MAIN_TITLE = 'Fen\u00eatre de test \u2014 X11';
+const X11_SECOND_TITLE = 'Second fixture window';
+
+function startX11Fixture() {
+  const child = spawn(path.join(process.env.FIXTURE_DIR, 'x11_fixture'),
+    ['--class', 'BridgeFixtureWindow', '--hidden-title', 'Hidden fixture window', X11_MAIN_TITLE, X11_SECOND_TITLE],
+    { stdio: ['pipe', 'pipe', 'ignore'] });
+  const { stop } = ending(child);
+  const ids = {};
+  return new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const lines = text.split('\n');
+      if (!lines.includes('ready')) return;
+      for (const line of lines) {
+        const equals = line.indexOf('=');
+        if (equals > 0) ids[line.slice(0, equals)] = line.slice(equals + 1);
+      }
+      resolve({
+        pid: Number(ids.pid),
+        windows: {
+          main: hexHandle(ids[X11_MAIN_TITLE]),
+          second: hexHandle(ids[X11_SECOND_TITLE]),
+          hidden: hexHandle(ids.hiddenParent),
+          destroyed: hexHandle(ids.destroyed),
+        },
+        stop,
+      });
+    });
+    child.once('exit', (code) => reject(new Error(`window fixture did not start (exit ${code})`)));
+  });
 }
 
 // A process that does nothing until it is ended: { pid, exited, stop() }.
