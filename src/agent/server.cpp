@@ -112,12 +112,12 @@ void runServer(const ServerOps& ops, const std::u16string& folder) {
     const uint32_t foundAt = ops.tickCount();
     // A file that cannot be opened (held without sharing, say) was never
     // read: it is neither answered nor deleted, and keeps no one from idling.
-    const std::optional<std::string> read = readOpenableRequestFile(ops, pending.requestPath);
-    if (!read) {
+    const std::optional<std::string> bytes = readOpenableRequestFile(ops, pending.requestPath);
+    if (!bytes) {
       unopened.push_back(entry);
       continue;
     }
-    const std::string& request = *read;
+    const std::string& request = *bytes;
     const std::u16string resultPath = pathIn(ops, folder, u"result-" + pending.requestId + u".json");
     rememberIfKept(kept, entry, ops.deleteFile(pending.requestPath));
     if (readStringField(request, "action") == "quit") {
