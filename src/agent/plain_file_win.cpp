@@ -23,12 +23,18 @@ FilePtr createPlainFile(const std::u16string& path) {
   if (opened == INVALID_HANDLE_VALUE) return none;
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   FileHandle file(opened);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file.get(), &info)) return none;  // a device, a pipe
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return none;
-  if (info.nNumberOfLinks > 1) return none;
+  // Both fail on a device or a pipe. (GetFileInformationByHandle would
+  // also read the volume, several times slower under Wine.)
+  FILE_ATTRIBUTE_TAG_INFO kind;
+  FILE_STANDARD_INFO links;
+  if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &kind, sizeof kind) ||
+      !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &links, sizeof links)) {
+    return none;
+  }
+  if (kind.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return none;
+  if (links.Directory || links.NumberOfLinks > 1) return none;
   // A hidden or system file is left alone, as a create-always open would.
-  if (existed && (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) return none;
+  if (existed && (kind.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) return none;
   if (!SetEndOfFile(file.get())) return none;
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_BINARY | _O_WRONLY);
   if (descriptor == -1) return none;
