@@ -156,7 +156,7 @@ test('a writer that dies mid-write leaves a staging file, which is ignored', asy
 });
 
 test('an agent killed mid-run: a new one on the same folder serves what was waiting', async () => {
-  const COUNT = 60;
+  const COUNT = 100;
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'faults-'));
   const byHand = new Served(folder);
   let first;
