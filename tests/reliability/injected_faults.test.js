@@ -13,29 +13,18 @@ const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 
 const { AgentServer } = require('../..');
+const { sleep, waitFor: waitUpTo, readIfThere } = require('./waiting.js');
 
 const AGENT = process.env.AGENT_EXE;
 // libuv's flag for opening a file with no sharing at all (Windows).
 const UV_FS_O_EXLOCK = 0x10000000;
 const PATIENCE_MS = 20000;
+const waitFor = (what, condition) => waitUpTo(what, condition, PATIENCE_MS);
 
 const ok = '{"success":true}';
 const hideZero = '{"action":"hide-window","hwnd":"0"}';
 const hideZeroAnswer = '{"success":false,"code":"HIDE_FAILED","failed":["0"]}';
 
-function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
-
-async function waitFor(what, condition, patienceMs = PATIENCE_MS) {
-  const started = Date.now();
-  for (;;) {
-    const value = condition();
-    if (value) return value;
-    if (Date.now() - started > patienceMs) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
-const readIfThere = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return null; } };
 
 // A served folder and its agent, driven the way the host drives them.
 class Served {
@@ -175,8 +164,11 @@ test('an agent killed mid-run: a new one on the same folder serves what was wait
 
     // Every send settles: answered, or rejected because the agent ended,
     // never left waiting.
-    const outcomes = await Promise.race([Promise.all(sends),
-      sleep(PATIENCE_MS).then(() => assert.fail('a send was left waiting'))]);
+    let watchdog;
+    const outcomes = await Promise.race([Promise.all(sends), new Promise((_, reject) => {
+      watchdog = setTimeout(() => reject(new Error('a send was left waiting')), PATIENCE_MS);
+    })]);
+    clearTimeout(watchdog);
     for (const { result, error } of outcomes) {
       if (error) {
         assert.equal(error.code, 'ERR_AGENT_ENDED', String(error));

@@ -18,6 +18,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { Worker, isMainThread, parentPort, workerData } = require('node:worker_threads');
+const { sleep, waitFor: waitUpTo, readIfThere } = require('./waiting.js');
 
 const TOTAL = Number(process.env.SOAK_REQUESTS || 5000);
 const WRITERS = 4;
@@ -84,19 +85,8 @@ if (!isMainThread) {
 
 // --- the host's side --------------------------------------------------------
 
-function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+const waitFor = (what, condition) => waitUpTo(what, condition, 60000);
 
-async function waitFor(what, condition, patienceMs = 60000) {
-  const started = Date.now();
-  for (;;) {
-    const value = condition();
-    if (value) return value;
-    if (Date.now() - started > patienceMs) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
-const readIfThere = (file) => { try { return fs.readFileSync(file, 'utf8'); } catch { return null; } };
 
 function residentBytes(unixPid) {
   const status = fs.readFileSync(`/proc/${unixPid}/status`, 'utf8');
