@@ -9,8 +9,8 @@
 //   deletes goes unanswered, and nothing readable is left unanswered when
 //   the server ends at its idle limit;
 // - no busy loop: between two pauses the server searches at most twice more
-//   than it serves requests and meets unopenable files, and every pause is
-//   the 100 ms poll;
+//   than it serves requests and meets unopenable files (each at most twice),
+//   and every pause is the 100 ms poll;
 // - the idle end comes only after more than 600000 ms without a request,
 //   and never later than the first empty search after that.
 #include <cstdint>
@@ -135,9 +135,17 @@ struct Simulation {
   bool ended = false;
   uint64_t sleeps = 0;
   uint64_t searchesSincePause = 0, answersSincePause = 0;
-  // Unopenable files met, by name and write time: a file written anew
-  // under the same name is another file to look at.
-  std::set<std::pair<std::u16string, uint64_t>> unopenableSincePause;
+  // Unopenable files met, by name and write time (a file written anew
+  // under the same name is another file to look at), and how often.
+  std::map<std::pair<std::u16string, uint64_t>, int> unopenableSincePause;
+
+  // Each unopenable file may be met twice between pauses: once in the
+  // pass, once more in the look at the idle limit.
+  uint64_t unopenableLooks() const {
+    uint64_t looks = 0;
+    for (const auto& [file, times] : unopenableSincePause) looks += times < 2 ? times : 2;
+    return looks;
+  }
 
   // --- the host's side ---
 
@@ -313,7 +321,7 @@ struct Simulation {
     if (it == files.end()) return FilePtr(nullptr, std::fclose);
     if (it->second.unopenable) {
       ++totals.faults;
-      unopenableSincePause.insert({name, it->second.writeTime});
+      ++unopenableSincePause[{name, it->second.writeTime}];
       return FilePtr(nullptr, std::fclose);
     }
     CHECK(it->second.instance >= 0, "read a file that is not a request: " + shownBytes(name));
@@ -388,7 +396,7 @@ struct Simulation {
     CHECK(milliseconds == 100, "paused " + std::to_string(milliseconds) + " ms");
     // One empty search before the pause, and at the idle limit one more
     // look at files passed over.
-    CHECK(searchesSincePause <= 2 + answersSincePause + unopenableSincePause.size(),
+    CHECK(searchesSincePause <= 2 + answersSincePause + unopenableLooks(),
           std::to_string(searchesSincePause) + " searches for " + std::to_string(answersSincePause) +
               " answers between two pauses");
     // It pauses only after a search that found nothing while within the limit.
