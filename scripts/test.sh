@@ -4,7 +4,8 @@
 # then cross-builds for Windows and runs the Windows tests under Wine with a
 # private prefix and display, then builds the Linux backend and runs its
 # tests on private Xvfb displays (with and without a window manager;
-# scripts/with-x11.sh).
+# scripts/with-x11.sh) and against private sound servers that the audio
+# tests start and stop themselves.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"

@@ -7,42 +7,11 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { addonPath, runInHost, runLifecycle, line, ALREADY, traceLines } = require('./audio_host.js');
+const {
+  ARGUMENT_ERRORS, BAD_CALLS_SNIPPET, assertExports, assertArgumentErrors,
+} = require('./argument_errors.js');
 
 const addon = require(addonPath);
-
-
-// Every argument error, as [function, arguments, message]. Kept as source
-// so that a fresh host can build the very same values.
-const ARGUMENT_ERRORS_SOURCE = `[
-  ['muteProcess', [], 'Wrong number of arguments'],
-  ['muteProcess', [1234], 'Wrong number of arguments'],
-  ['muteProcess', ['1234'], 'Wrong number of arguments'],
-  ['muteProcess', ['1234', true], 'Wrong arguments'],
-  ['muteProcess', [1234, 1], 'Wrong arguments'],
-  ['muteProcess', [1234, 0], 'Wrong arguments'],
-  ['muteProcess', [1234, 'true'], 'Wrong arguments'],
-  ['muteProcess', [1234, new Boolean(true)], 'Wrong arguments'],
-  ['muteProcess', [new Number(1234), true], 'Wrong arguments'],
-  ['muteProcess', [null, true], 'Wrong arguments'],
-  ['muteProcess', [undefined, false], 'Wrong arguments'],
-  ['muteProcess', [1234n, true], 'Wrong arguments'],
-  ['muteProcess', [true, 1234], 'Wrong arguments'],
-  ['muteProcess', [1234, undefined], 'Wrong arguments'],
-  ['hasActiveAudioSession', [], 'Wrong number of arguments'],
-  ['hasActiveAudioSession', [undefined], 'Wrong arguments'],
-  ['hasActiveAudioSession', [null], 'Wrong arguments'],
-  ['hasActiveAudioSession', ['1234'], 'Wrong arguments'],
-  ['hasActiveAudioSession', [new Number(1234)], 'Wrong arguments'],
-  ['hasActiveAudioSession', [{ valueOf: () => 1234 }], 'Wrong arguments'],
-  ['hasActiveAudioSession', [true], 'Wrong arguments'],
-]`;
-const ARGUMENT_ERRORS = new Function(`return ${ARGUMENT_ERRORS_SOURCE}`)();
-
-// For a fresh host: makes every bad call and records what each one threw.
-const BAD_CALLS_SNIPPET = `
-  const badCalls = (a) => ${ARGUMENT_ERRORS_SOURCE}.map(([fn, args]) => {
-    try { return ['returned', a[fn](...args)]; } catch (e) { return [e.constructor.name, e.message]; }
-  });`;
 
 // What initializeAudio writes when no playback endpoint exists: everything
 // up to the failed GetDefaultAudioEndpoint, whose HRESULT is a failure.
@@ -60,26 +29,11 @@ function assertNoEndpointTrace(lines) {
 }
 
 test('exports exactly the four functions in order, without names of their own', () => {
-  const names = ['initializeAudio', 'cleanupAudio', 'muteProcess', 'hasActiveAudioSession'];
-  assert.deepStrictEqual(Object.getOwnPropertyNames(addon), names);
-  assert.deepStrictEqual(Object.getOwnPropertySymbols(addon), []);
-  for (const name of names) {
-    assert.strictEqual(typeof addon[name], 'function', name);
-    assert.strictEqual(addon[name].name, '', name);
-  }
+  assertExports(addon);
 });
 
 test('argument errors throw a TypeError with the fixed message and no code', () => {
-  for (const [fn, args, message] of ARGUMENT_ERRORS) {
-    assert.throws(
-      () => addon[fn](...args),
-      (error) => {
-        assert.strictEqual(Object.getPrototypeOf(error), TypeError.prototype, `${fn} ${args}`);
-        assert.strictEqual(error.message, message, `${fn}(${args.map(String)})`);
-        assert.strictEqual(error.code, undefined);
-        return true;
-      });
-  }
+  assertArgumentErrors(addon);
 });
 
 test('before initialisation the queries answer false and cleanup does nothing', () => {
