@@ -80,7 +80,7 @@ function serverAnswers(env) {
   return spawnSync('pactl', ['info'], { env, stdio: 'ignore', timeout: 5000 }).status === 0;
 }
 
-async function startPulseAudio(dir, env) {
+async function startPulseAudio(dir, env, withSink) {
   Object.assign(env, {
     PULSE_RUNTIME_PATH: path.join(dir, 'runtime'),
     PULSE_STATE_PATH: path.join(dir, 'state'),
@@ -89,7 +89,7 @@ async function startPulseAudio(dir, env) {
   const daemon = launch(dir, 'pulseaudio', 'pulseaudio', [
     '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--disable-shm=yes',
     '-L', `module-native-protocol-unix socket=${path.join(dir, 'native')} auth-anonymous=1`,
-    '-L', 'module-null-sink',
+    ...(withSink ? ['-L', 'module-null-sink'] : []),
   ], env);
   return { children: [daemon], protocolServer: daemon };
 }
@@ -118,17 +118,19 @@ async function startPipeWire(dir, env) {
 }
 
 // Starts a server of the given kind. The result's env reaches it (pactl,
-// clients); protocolServer is the process libpulse talks to.
-async function startSoundServer(kind) {
+// clients); protocolServer is the process libpulse talks to. A PulseAudio
+// server can be started without any sink.
+async function startSoundServer(kind, { withSink = true } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `sound-${kind}-`));
   for (const sub of ['runtime', 'state', 'config']) fs.mkdirSync(path.join(dir, sub), { mode: 0o700 });
   const env = { ...process.env, HOME: dir, LC_ALL: 'C' };
-  const started = kind === 'pipewire' ? await startPipeWire(dir, env) : await startPulseAudio(dir, env);
+  const started = kind === 'pipewire'
+    ? await startPipeWire(dir, env) : await startPulseAudio(dir, env, withSink);
   const server = { kind, dir, env, ...started, clients: [] };
   try {
     await waitFor(`${kind} to answer`, () => serverAnswers(env));
     if (kind === 'pipewire') pactl(server, 'load-module', 'module-null-sink', 'sink_name=null');
-    await waitFor('the null sink as default', () => defaultSink(server) === 'null');
+    if (withSink) await waitFor('the null sink as default', () => defaultSink(server) === 'null');
   } catch (error) {
     await stopSoundServer(server);
     const logs = fs.readdirSync(dir).filter((f) => f.endsWith('.log'))

@@ -14,6 +14,16 @@ const failedConnection = (why) => [
 
 const NO_SERVER = failedConnection('Connection refused');
 
+// Connected, but the server names no default sink.
+const noDefaultSink = [
+  line('initialize() called'),
+  line('Main loop created'),
+  line('pa_context_connect result: OK'),
+  line('Connected to the sound server'),
+  line('pa_context_get_server_info result: No such entity'),
+  line('Failed to get default sink'),
+];
+
 // All the way to the default sink, named sink.
 const readyTrace = (sink) => [
   line('initialize() called'),
@@ -26,4 +36,4 @@ const readyTrace = (sink) => [
   line('initialize() returning: true'),
 ];
 
-module.exports = { ALREADY, NO_SERVER, failedConnection, readyTrace };
+module.exports = { ALREADY, NO_SERVER, failedConnection, noDefaultSink, readyTrace };

@@ -15,11 +15,8 @@ const { ALREADY, NO_SERVER } = require('./trace_lines.js');
 
 const addon = require(addonPath);
 
-test('exports exactly the four functions in order, without names of their own', () => {
+test('publishes the four functions of Windows and refuses bad arguments as it does', () => {
   assertExports(addon);
-});
-
-test('argument errors throw a TypeError with the fixed message and no code', () => {
   assertArgumentErrors(addon);
 });
 

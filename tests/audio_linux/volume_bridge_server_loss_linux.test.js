@@ -1,22 +1,23 @@
 'use strict';
 // volume_bridge when the sound server (SOUND_SERVER: 'pulseaudio' or
-// 'pipewire') goes away or stops answering: every call comes back false
-// within its bound of about two seconds, and nothing crashes.
+// 'pipewire') goes away, stops answering or has no sink: every call comes
+// back false within its bound of about two seconds, nothing crashes, and the
+// state rules hold.
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startSoundServer, stopSoundServer, stopChild, startFixture, streamsOf,
+  startSoundServer, stopSoundServer, stopChild, startFixture, streamsOf, pactl, waitFor,
 } = require('./sound_server.js');
 const { addonPath, runInHost, traceLines } = require('../audio/audio_host.js');
-const { ALREADY, failedConnection, readyTrace } = require('./trace_lines.js');
+const { ALREADY, failedConnection, readyTrace, noDefaultSink } = require('./trace_lines.js');
 
 const KIND = process.env.SOUND_SERVER || 'pulseaudio';
 const BOUND_MS = 2000;
 const SLACK_MS = 1000;  // a loaded test machine
 const addon = require(addonPath);
 
-async function withServer(body) {
-  const server = await startSoundServer(KIND);
+async function withServer(body, options) {
+  const server = await startSoundServer(KIND, options);
   process.env.PULSE_SERVER = server.env.PULSE_SERVER;
   try {
     await body(server);
@@ -108,3 +109,22 @@ test('initializeAudio against a stalled server: false after about two seconds, w
     assert.deepStrictEqual(traceLines(again.stdout), readyTrace('null'));
   });
 });
+
+test('no default sink: false, yet the connection serves the calls until cleanup',
+  { skip: KIND !== 'pulseaudio' && 'PipeWire always offers a sink' }, async () => {
+    await withServer(async (server) => {
+      const run = runInHost('(a) => [a.initializeAudio(), a.initializeAudio()]');
+      assert.deepStrictEqual(run.result, [false, true]);
+      assert.deepStrictEqual(traceLines(run.stdout), [...noDefaultSink, ...ALREADY]);
+
+      assert.strictEqual(addon.initializeAudio(), false);
+      pactl(server, 'load-module', 'module-null-sink');
+      await waitFor('a default sink', () => /^Default Sink: null$/m.test(pactl(server, 'info')));
+      const client = await startFixture(server, 1);
+      assert.strictEqual(addon.initializeAudio(), true);  // initialised: no new attempt
+      assert.strictEqual(addon.hasActiveAudioSession(client.pid), true);
+      assert.strictEqual(addon.muteProcess(client.pid, true), true);
+      assert.deepStrictEqual(streamsOf(server, client.pid).map((s) => s.mute), [true]);
+      await stopChild(client);
+    }, { withSink: false });
+  });
