@@ -1,90 +1,26 @@
-// volume_bridge: the JavaScript face of the audio session control.
-//
-// Four unnamed functions on the exports object. Arguments are checked by
-// count, then by type, before anything is converted or touched; a bad call
-// leaves a TypeError pending and does nothing else. Each JavaScript
-// environment (the main thread, each worker) has an audio state of its own.
-#include <napi.h>
-
-#include <cstdint>
-#include <initializer_list>
+// volume_bridge on Windows: Core Audio through COM.
+#include "volume_bridge.h"
 
 #include "audio_state_win.h"
-#include "environment_state.h"
-#include "module_entry.h"
 #include "session_walk_win.h"
 
-namespace {
+AudioState* newAudioState() { return new AudioState(); }
 
-// Throws message as a TypeError when the call lacks an argument or one has
-// the wrong type; true when the call may go on.
-bool checkArguments(const Napi::CallbackInfo& info,
-                    std::initializer_list<napi_valuetype> expected) {
-  const char* message = nullptr;
-  if (info.Length() < expected.size()) {
-    message = "Wrong number of arguments";
-  } else {
-    size_t i = 0;
-    for (napi_valuetype type : expected) {
-      if (info[i++].Type() != type) {
-        message = "Wrong arguments";
-        break;
-      }
-    }
-  }
-  if (message == nullptr) return true;
-  Napi::TypeError::New(info.Env(), message).ThrowAsJavaScriptException();
-  return false;
+// COM references belong to the ending environment's thread apartment, and
+// the end of the process comes too late for COM (loader lock).
+void endAudioState(AudioState* state) {
+  cleanupAudio(*state, systemComOps());
+  delete state;
 }
 
-// The calling environment's state; null only when it could not be attached
-// at load, and then every call answers as in Idle.
-AudioState* stateOf(const Napi::CallbackInfo& info) { return environmentState<AudioState>(info.Env()); }
+bool initializeAudioState(AudioState& state) { return initializeAudio(state, systemComOps()); }
 
-IMMDeviceEnumerator* enumeratorOf(const Napi::CallbackInfo& info) {
-  AudioState* state = stateOf(info);
-  return state == nullptr ? nullptr : state->deviceEnumerator.Get();
+void cleanupAudioState(AudioState& state) { cleanupAudio(state, systemComOps()); }
+
+bool muteProcessAudio(AudioState& state, uint32_t processId, bool mute) {
+  return muteProcessSessions(state.deviceEnumerator.Get(), processId, mute);
 }
 
-Napi::Value initializeAudioCall(const Napi::CallbackInfo& info) {
-  AudioState* state = stateOf(info);
-  return Napi::Boolean::New(info.Env(), state != nullptr && initializeAudio(*state, systemComOps()));
-}
-
-Napi::Value cleanupAudioCall(const Napi::CallbackInfo& info) {
-  if (AudioState* state = stateOf(info)) cleanupAudio(*state, systemComOps());
-  return info.Env().Undefined();
-}
-
-Napi::Value muteProcessCall(const Napi::CallbackInfo& info) {
-  if (!checkArguments(info, {napi_number, napi_boolean})) return info.Env().Undefined();
-  const uint32_t processId = info[0].As<Napi::Number>().Uint32Value();
-  const bool mute = info[1].As<Napi::Boolean>().Value();
-  return Napi::Boolean::New(info.Env(), muteProcessSessions(enumeratorOf(info), processId, mute));
-}
-
-Napi::Value hasActiveAudioSessionCall(const Napi::CallbackInfo& info) {
-  if (!checkArguments(info, {napi_number})) return info.Env().Undefined();
-  const uint32_t processId = info[0].As<Napi::Number>().Uint32Value();
-  return Napi::Boolean::New(info.Env(), processHasSession(enumeratorOf(info), processId));
-}
-
-// At the end of the environment, on its own thread: COM references belong
-// to that thread's apartment, and the end of the process comes too late
-// for COM (loader lock).
-void releaseAudioState(AudioState& state) { cleanupAudio(state, systemComOps()); }
-
-Napi::Object registerModule(Napi::Env env, Napi::Object exports) {
-  exports.Set("initializeAudio", Napi::Function::New(env, initializeAudioCall));
-  exports.Set("cleanupAudio", Napi::Function::New(env, cleanupAudioCall));
-  exports.Set("muteProcess", Napi::Function::New(env, muteProcessCall));
-  exports.Set("hasActiveAudioSession", Napi::Function::New(env, hasActiveAudioSessionCall));
-  attachEnvironmentState<AudioState, releaseAudioState>(env);
-  return exports;
-}
-
-}  // namespace
-
-napi_value registerAddon(napi_env env, napi_value exports) {
-  return registerModule(Napi::Env(env), Napi::Object(env, exports));
+bool processOwnsAudio(AudioState& state, uint32_t processId) {
+  return processHasSession(state.deviceEnumerator.Get(), processId);
 }
