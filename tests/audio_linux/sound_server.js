@@ -5,7 +5,9 @@
 // - 'pipewire': PipeWire, WirePlumber and pipewire-pulse on a private D-Bus,
 //   with one null sink loaded through the PulseAudio protocol.
 // Also the clients the tests play with, and pactl to read the state back.
+const assert = require('node:assert');
 const { spawn, spawnSync } = require('node:child_process');
+const { isDeepStrictEqual } = require('node:util');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -64,6 +66,17 @@ function sinkInputs(server) {
 }
 
 const streamsOf = (server, pid) => sinkInputs(server).filter((s) => s.pid === pid);
+
+const muteStatesOf = (server, pid) => streamsOf(server, pid).map((s) => s.mute);
+
+// Checks the mute states of pid's streams, in stream order. PipeWire may
+// show a change a moment after it has answered the request, so a state
+// that differs is looked at again for a few seconds before it counts.
+async function expectMuteStates(server, pid, expected) {
+  await waitFor('the mute states', () => isDeepStrictEqual(muteStatesOf(server, pid), expected), 5000)
+    .catch(() => {});
+  assert.deepStrictEqual(muteStatesOf(server, pid), expected, `streams of ${pid}`);
+}
 
 // Names of the connected clients.
 function clientNames(server) {
@@ -172,5 +185,5 @@ const startFixture = (server, streams, corked = false) =>
 
 module.exports = {
   startSoundServer, stopSoundServer, stopChild, startClient, startPacat, startFixture,
-  pactl, sinkInputs, streamsOf, clientNames, defaultSink, waitFor, sleep,
+  pactl, sinkInputs, streamsOf, expectMuteStates, clientNames, defaultSink, waitFor, sleep,
 };

@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  startSoundServer, stopSoundServer, stopChild, startFixture, streamsOf, pactl, waitFor,
+  startSoundServer, stopSoundServer, stopChild, startFixture, expectMuteStates, pactl, waitFor,
 } = require('./sound_server.js');
 const { addonPath, runInHost, traceLines } = require('../audio/audio_host.js');
 const { ALREADY, failedConnection, readyTrace, noDefaultSink } = require('./trace_lines.js');
@@ -79,7 +79,7 @@ test('a stalled server: each call gives up after about two seconds, and works on
     // Late answers to the calls that gave up are dropped; new calls work.
     assert.strictEqual(addon.hasActiveAudioSession(client.pid), true);
     assert.strictEqual(addon.muteProcess(client.pid, true), true);
-    assert.deepStrictEqual(streamsOf(server, client.pid).map((s) => s.mute), [true]);
+    await expectMuteStates(server, client.pid, [true]);
     await stopChild(client);
   });
 });
@@ -124,7 +124,7 @@ test('no default sink: false, yet the connection serves the calls until cleanup'
       assert.strictEqual(addon.initializeAudio(), true);  // initialised: no new attempt
       assert.strictEqual(addon.hasActiveAudioSession(client.pid), true);
       assert.strictEqual(addon.muteProcess(client.pid, true), true);
-      assert.deepStrictEqual(streamsOf(server, client.pid).map((s) => s.mute), [true]);
+      await expectMuteStates(server, client.pid, [true]);
       await stopChild(client);
     }, { withSink: false });
   });

@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const { Worker } = require('node:worker_threads');
 const {
   startSoundServer, stopSoundServer, stopChild, startClient, startPacat, startFixture,
-  pactl, sinkInputs, streamsOf, clientNames, waitFor,
+  pactl, sinkInputs, streamsOf, expectMuteStates, clientNames, waitFor,
 } = require('./sound_server.js');
 const { addonPath, runInHost, traceLines } = require('../audio/audio_host.js');
 const { ALREADY, readyTrace } = require('./trace_lines.js');
@@ -25,7 +25,7 @@ test.after(async () => {
   if (server) await stopSoundServer(server);
 });
 
-const muteStates = (pid) => streamsOf(server, pid).map((s) => s.mute);
+const expectMuted = (pid, expected) => expectMuteStates(server, pid, expected);
 const connectionsOfThisAddon = () => clientNames(server).filter((n) => n === 'volume_bridge').length;
 
 test('initializeAudio connects and finds the default sink; later calls only say so', () => {
@@ -40,24 +40,27 @@ test('one process with two streams has both muted and unmuted; others keep their
   const other = await startPacat(server);
   const otherMuted = await startPacat(server);
   pactl(server, 'set-sink-input-mute', String(streamsOf(server, otherMuted.pid)[0].index), '1');
+  await expectMuted(otherMuted.pid, [true]);
+  await expectMuted(target.pid, [false, false]);
   assert.strictEqual(addon.initializeAudio(), true);
 
   assert.strictEqual(addon.muteProcess(target.pid, true), true);
-  assert.deepStrictEqual(muteStates(target.pid), [true, true]);
-  assert.deepStrictEqual(muteStates(other.pid), [false]);
-  assert.deepStrictEqual(muteStates(otherMuted.pid), [true]);
+  await expectMuted(target.pid, [true, true]);
+  await expectMuted(other.pid, [false]);
+  await expectMuted(otherMuted.pid, [true]);
 
   // Muting again still counts: the streams took the state they already had.
   assert.strictEqual(addon.muteProcess(target.pid, true), true);
   assert.strictEqual(addon.muteProcess(target.pid, false), true);
-  assert.deepStrictEqual(muteStates(target.pid), [false, false]);
-  assert.deepStrictEqual(muteStates(other.pid), [false]);
-  assert.deepStrictEqual(muteStates(otherMuted.pid), [true]);
+  await expectMuted(target.pid, [false, false]);
+  await expectMuted(other.pid, [false]);
+  await expectMuted(otherMuted.pid, [true]);
 
   // A process id as the host may pass it: fractions dropped, modulo 2^32.
   assert.strictEqual(addon.muteProcess(target.pid + 0.9, true), true);
+  await expectMuted(target.pid, [true, true]);
   assert.strictEqual(addon.muteProcess(target.pid + 2 ** 32, false), true);
-  assert.deepStrictEqual(muteStates(target.pid), [false, false]);
+  await expectMuted(target.pid, [false, false]);
 
   await stopChild(target);
   await waitFor('the fixture streams to go', () => streamsOf(server, target.pid).length === 0);
@@ -77,13 +80,13 @@ test('a process owns a stream whether it plays, is corked or sits on a suspended
     assert.strictEqual(addon.hasActiveAudioSession(pid), true, what);
   }
   assert.strictEqual(addon.muteProcess(corked.pid, true), true);
-  assert.deepStrictEqual(muteStates(corked.pid), [true]);
+  await expectMuted(corked.pid, [true]);
 
   pactl(server, 'suspend-sink', 'null', '1');
   try {
     assert.strictEqual(addon.hasActiveAudioSession(playing.pid), true);
     assert.strictEqual(addon.muteProcess(playing.pid, true), true);
-    assert.deepStrictEqual(muteStates(playing.pid), [true]);
+    await expectMuted(playing.pid, [true]);
   } finally {
     pactl(server, 'suspend-sink', 'null', '0');
   }
@@ -93,7 +96,7 @@ test('a process owns a stream whether it plays, is corked or sits on a suspended
     assert.strictEqual(addon.hasActiveAudioSession(pid), false, String(pid));
     assert.strictEqual(addon.muteProcess(pid, true), false, String(pid));
   }
-  assert.deepStrictEqual(muteStates(playing.pid), [true]);
+  await expectMuted(playing.pid, [true]);
   await stopChild(playing);
   await stopChild(corked);
 });
@@ -110,7 +113,7 @@ test('streams are found on every sink, not only the default one', async () => {
     assert.strictEqual(addon.initializeAudio(), true);
     assert.strictEqual(addon.hasActiveAudioSession(client.pid), true);
     assert.strictEqual(addon.muteProcess(client.pid, true), true);
-    assert.deepStrictEqual(muteStates(client.pid), [true]);
+    await expectMuted(client.pid, [true]);
     await stopChild(client);
   } finally {
     pactl(server, 'unload-module', module);
@@ -125,10 +128,10 @@ test('cleanupAudio gives the connection back; the next initializeAudio makes a n
   await waitFor('the connection to go', () => connectionsOfThisAddon() === 0);
   assert.strictEqual(addon.muteProcess(client.pid, true), false);
   assert.strictEqual(addon.hasActiveAudioSession(client.pid), false);
-  assert.deepStrictEqual(muteStates(client.pid), [false]);
+  await expectMuted(client.pid, [false]);
   assert.strictEqual(addon.initializeAudio(), true);
   assert.strictEqual(addon.muteProcess(client.pid, true), true);
-  assert.deepStrictEqual(muteStates(client.pid), [true]);
+  await expectMuted(client.pid, [true]);
   await stopChild(client);
 });
 
@@ -152,7 +155,7 @@ test('each JavaScript environment has its own state, given back when it ends', a
   await exited;
   await waitFor("the worker's connection to go", () => connectionsOfThisAddon() === 1);
   assert.strictEqual(addon.muteProcess(client.pid, false), true);
-  assert.deepStrictEqual(muteStates(client.pid), [false]);
+  await expectMuted(client.pid, [false]);
   await stopChild(client);
 });
 
@@ -166,7 +169,8 @@ test('a native PipeWire client is known by its client record', { skip: KIND !== 
   assert.strictEqual(addon.initializeAudio(), true);
   assert.strictEqual(addon.hasActiveAudioSession(player.pid), true);
   assert.strictEqual(addon.muteProcess(player.pid, true), true);
-  assert.strictEqual(sinkInputs(server).find((s) => s.index === stream.index).mute, true);
+  await waitFor('the pw-play stream muted', () =>
+    sinkInputs(server).find((s) => s.index === stream.index).mute === true, 5000);
   await stopChild(player);
 });
 
