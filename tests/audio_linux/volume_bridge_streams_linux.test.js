@@ -108,8 +108,17 @@ test('streams are found on every sink, not only the default one', async () => {
       .find((s) => s.name === 'second').index;
     const client = await startFixture(server, 1);
     const [stream] = streamsOf(server, client.pid);
-    pactl(server, 'move-sink-input', String(stream.index), 'second');
-    await waitFor('the move', () => streamsOf(server, client.pid)[0].sink === second);
+    // PipeWire's session manager may link the stream anew while the sink
+    // settles; the move is asked again until it holds.
+    let askedAt = 0;
+    await waitFor('the move', () => {
+      if (streamsOf(server, client.pid)[0].sink === second) return true;
+      if (Date.now() - askedAt > 1000) {
+        pactl(server, 'move-sink-input', String(stream.index), 'second');
+        askedAt = Date.now();
+      }
+      return false;
+    }, 20000);
     assert.strictEqual(addon.initializeAudio(), true);
     assert.strictEqual(addon.hasActiveAudioSession(client.pid), true);
     assert.strictEqual(addon.muteProcess(client.pid, true), true);
