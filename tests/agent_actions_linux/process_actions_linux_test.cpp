@@ -112,11 +112,14 @@ TEST(RealProcesses, RefusalsAskForElevation) {
   ASSERT_GT(mine.pid, 0);
   ASSERT_GT(theirs.pid, 0);
   const AgentRun asNobody{{}, kNobody};
+  // The threads start at the nice value the test itself runs at, which need
+  // not be 0 (a CI runner may be niced).
+  const std::multiset<int> mineBefore = threadNices(mine.pid);
 
   EXPECT_EQ(runAgent(killRequest(mine.pid), asNobody).document, kKillRefused);
   EXPECT_EQ(mine.waitForExit(0), -1);
   EXPECT_EQ(runAgent(priorityRequest(mine.pid, "below"), asNobody).document, kPriorityRefused);
-  EXPECT_EQ(threadNices(mine.pid), fourTimes(0));
+  EXPECT_EQ(threadNices(mine.pid), mineBefore);
 
   // Lowering its own user's process is allowed, raising it back is not.
   EXPECT_EQ(runAgent(priorityRequest(theirs.pid, "below"), asNobody).document, kSuccess);
