@@ -71,11 +71,11 @@ int main(int argc, char* argv[]) {
         XFree(hint.res_name);
         XFree(hint.res_class);
       }
-      XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+      XResClientIdSpec pidQuery{window, XRES_CLIENT_ID_PID_MASK};
       long n = 0;
       XResClientIdValue* values = nullptr;
       pid_t pid = 0;
-      if (XResQueryClientIds(display, 1, &spec, &n, &values) == Success) {
+      if (XResQueryClientIds(display, 1, &pidQuery, &n, &values) == Success) {
         if (n > 0) pid = XResGetClientPid(&values[0]);
         XResClientIdsDestroy(n, values);
       }

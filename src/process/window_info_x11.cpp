@@ -125,13 +125,13 @@ std::string windowClassName(Display* display, Window window) {
 }
 
 std::uint32_t windowProcessId(Display* display, Window window) {
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec pidQuery{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* values = nullptr;
   int eventBase = 0;
   int errorBase = 0;
   if (XResQueryExtension(display, &eventBase, &errorBase) &&
-      XResQueryClientIds(display, 1, &spec, &count, &values) == Success) {
+      XResQueryClientIds(display, 1, &pidQuery, &count, &values) == Success) {
     pid_t pid = -1;
     for (long i = 0; i < count && pid < 0; ++i) pid = XResGetClientPid(&values[i]);
     XResClientIdsDestroy(count, values);

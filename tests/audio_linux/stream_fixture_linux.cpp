@@ -65,10 +65,10 @@ void streamState(pa_stream* stream, void* data) {
 }
 
 void openStreams(pa_context* context, Fixture& fixture) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+  const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
   const pa_stream_flags_t flags = fixture.corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS;
   for (unsigned i = 0; i < fixture.wanted; ++i) {
-    pa_stream* stream = pa_stream_new(context, "fixture stream", &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, "fixture stream", &format, nullptr);
     if (stream == nullptr) {
       pa_mainloop_quit(fixture.loop, 1);
       return;
